@@ -1,0 +1,56 @@
+#pragma once
+
+#include "pictures/JpegPicture.h"
+
+#include <QWidget>
+
+#include <filesystem>
+
+namespace kvetlor {
+
+// A picture box: shows one JPEG picture centred and shrunk to fit (never enlarged), drawn from the
+// full-size decoded image by nearest neighbour on every paint. An empty box draws nothing, so its
+// parent shows through.
+class PictureBox : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool center READ Center WRITE setCenter)
+    Q_PROPERTY(bool proportional READ Proportional WRITE setProportional)
+
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    const JpegPicture& picture() const { return picture_; }
+    void setPicture(JpegPicture picture);
+    void clear() { setPicture(JpegPicture{}); }
+
+    bool Center() const { return center_; }
+    void setCenter(bool on);
+    bool Proportional() const { return proportional_; }
+    void setProportional(bool on);
+
+signals:
+    // A left click on the box.
+    void clicked();
+    // A fault found while decoding the picture for its first paint. Emitted once per picture,
+    // after that paint has finished (queued), never from inside paintEvent.
+    void decodeFailed(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    JpegPicture picture_;
+    bool center_ = true;
+    bool proportional_ = true;
+};
+
+// Reads the file at path (relative to the working directory) and its JPEG header, and makes it
+// the box's picture. Throws PictureError with the message for the user; the box then keeps the
+// picture it had.
+void Load(PictureBox& box, const std::filesystem::path& path);
+
+// to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image.
+void Copy(const PictureBox& from, PictureBox& to);
+
+} // namespace kvetlor

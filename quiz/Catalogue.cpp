@@ -1,0 +1,12 @@
+#include "quiz/Catalogue.h"
+
+#include <string>
+
+namespace kvetlor {
+
+std::filesystem::path PicturePath(PictureSet set, int item) {
+    return std::filesystem::path("obr") / std::to_string(static_cast<int>(set)) /
+           (std::to_string(item) + ".jpg");
+}
+
+} // namespace kvetlor

@@ -1,0 +1,89 @@
+#include "quiz/RoundRules.h"
+
+#include "quiz/Catalogue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace kvetlor {
+
+std::string_view ButtonPhaseCaption(ButtonPhase phase) {
+    switch (phase) {
+    case ButtonPhase::Ok:
+        return "OK";
+    case ButtonPhase::Next:
+        return "NEXT";
+    case ButtonPhase::StartPage:
+        return "Start page";
+    }
+    return "OK";
+}
+
+std::optional<ButtonPhase> ButtonPhaseFromCaption(std::string_view caption) {
+    for (ButtonPhase phase : {ButtonPhase::Ok, ButtonPhase::Next, ButtonPhase::StartPage})
+        if (ButtonPhaseCaption(phase) == caption)
+            return phase;
+    return std::nullopt;
+}
+
+std::uint32_t ClockSeed() {
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(ticks);
+}
+
+void BeginRound(RoundState& state) {
+    state.QuestionNo = 0;
+    state.WrongCount = 0;
+    state.AskedItems.fill(0);
+    state.CurrentItem = 0;
+}
+
+void RecordQuestion(RoundState& state) {
+    state.AskedItems[static_cast<std::size_t>(state.QuestionNo)] = state.CurrentItem;
+    ++state.QuestionNo;
+}
+
+void DrawNextItem(RoundState& state, const SeedSource& seed) {
+    std::mt19937 generator(seed());
+    std::uniform_int_distribution<int> draw(0, ItemCount - 1);
+    const auto asked = state.AskedItems.begin();
+    const auto askedEnd = asked + state.QuestionNo;
+    do {
+        state.CurrentItem = draw(generator);
+    } while (std::find(asked, askedEnd, state.CurrentItem) != askedEnd);
+}
+
+PressOutcome Judge(RoundState& state, std::string_view listText, std::string_view editText,
+                   ButtonPhase phase) {
+    using Kind = PressOutcome::Kind;
+    // The wrong answer to the last question was shown but not counted; it counts in the report.
+    if (phase == ButtonPhase::StartPage)
+        return {Kind::FinishRound, state.WrongCount + 1, ButtonPhase::Ok};
+
+    const std::string_view name = ItemNames[static_cast<std::size_t>(state.CurrentItem)];
+    const bool right = listText == name || editText == name || phase == ButtonPhase::Next;
+
+    if (state.QuestionNo == QuestionsPerRound) {
+        if (right)
+            return {Kind::FinishRound, state.WrongCount, ButtonPhase::Ok};
+        return {Kind::ShowCorrectionLast, state.WrongCount + 1, ButtonPhase::StartPage};
+    }
+    if (right)
+        return {Kind::NextQuestion, state.WrongCount, ButtonPhase::Ok};
+    ++state.WrongCount;
+    return {Kind::ShowCorrection, state.WrongCount, ButtonPhase::Next};
+}
+
+std::string QuestionLabel(int n) { return std::to_string(n) + ". "; }
+
+std::string WrongLabel(int w, int n) {
+    return " Chyb: " + std::to_string(w) + "/" + std::to_string(n) + " ";
+}
+
+std::string ScoreText(bool advanced, int w, int n) {
+    return std::string(advanced ? "Pokročilý: Skore: " : "Začátečník: Skore: ") +
+           std::to_string(w) + " / " + std::to_string(n);
+}
+
+} // namespace kvetlor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvetlor {
+
+// The running round. The quiz window owns the one instance; tests make their own.
+struct RoundState {
+    int CurrentItem = 0;
+    // Number of the question on screen, and so of the items posed so far this round.
+    int QuestionNo = 0;
+    int WrongCount = 0;
+    // Slot k holds the item posed as question k + 1; slots past the round stay 0.
+    std::array<int, 1001> AskedItems{};
+    bool Advanced = false;
+};
+
+inline constexpr int QuestionsPerRound = 18;
+
+// The quiz button's caption is the state of the answer cycle.
+enum class ButtonPhase { Ok, Next, StartPage };
+
+std::string_view ButtonPhaseCaption(ButtonPhase phase);
+// The phase a caption stands for; nullopt for a caption the button never carries.
+std::optional<ButtonPhase> ButtonPhaseFromCaption(std::string_view caption);
+
+struct PressOutcome {
+    enum class Kind { ShowCorrection, ShowCorrectionLast, NextQuestion, FinishRound };
+    Kind kind = Kind::NextQuestion;
+    // The wrong answers to show on the counter (corrections) or to report (FinishRound).
+    int wrongAnswers = 0;
+    // The caption the button takes after this press.
+    ButtonPhase newPhase = ButtonPhase::Ok;
+
+    friend bool operator==(const PressOutcome&, const PressOutcome&) = default;
+};
+
+// Gives the seed for one draw of the next item. The program uses the clock.
+using SeedSource = std::function<std::uint32_t()>;
+
+// Low 32 bits of the high-resolution clock.
+std::uint32_t ClockSeed();
+
+void BeginRound(RoundState& state);
+void RecordQuestion(RoundState& state);
+// Reseeds once from seed, then draws uniformly from 0..17 until an item not yet asked this round
+// comes up. Only called while QuestionNo < 18, so a candidate always remains.
+void DrawNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
+
+// Judges one press of the quiz button and counts a wrong answer where the phase rules say so.
+// Both answer texts are always tested, whatever the level; equality is exact.
+PressOutcome Judge(RoundState& state, std::string_view listText, std::string_view editText,
+                   ButtonPhase phase);
+
+std::string QuestionLabel(int n);
+std::string WrongLabel(int w, int n);
+std::string ScoreText(bool advanced, int w, int n);
+
+} // namespace kvetlor
