@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <jpeglib.h>
 #include <stdexcept>
 #include <string>
-
-#include <jpeglib.h>
 
 namespace kvetlor {
 
@@ -89,7 +88,8 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
         throw std::runtime_error("cannot write " + path.string());

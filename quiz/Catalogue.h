@@ -10,21 +10,26 @@ inline constexpr int ItemCount = 18;
 
 // The one correct answer of each item, in item order. Texts are UTF-8.
 inline constexpr std::array<std::string_view, ItemCount> ItemNames{
-    "Čičorka pestrá",    "Jetel luční",          "Hrachor luční",   "Jetel nachový",
-    "Jetel pochybný",    "Jetel plazivý",        "Komonice lékařská", "Úročník lékařský",
-    "Štírovník růžkatý", "Vičenec ligrus",       "Vojtěška setá",   "Tolice",
-    "(jetel prostřední)", "(jetel zvrhlý švédský)", "(komonice bílá)", "(vikev plotní)",
-    "(vikev ptačí)",     "(vojtěška srpovitá)",
+    "Čičorka pestrá",     "Jetel luční",
+    "Hrachor luční",      "Jetel nachový",
+    "Jetel pochybný",     "Jetel plazivý",
+    "Komonice lékařská",  "Úročník lékařský",
+    "Štírovník růžkatý",  "Vičenec ligrus",
+    "Vojtěška setá",      "Tolice",
+    "(jetel prostřední)", "(jetel zvrhlý švédský)",
+    "(komonice bílá)",    "(vikev plotní)",
+    "(vikev ptačí)",      "(vojtěška srpovitá)",
 };
 
 // The beginner's drop-down order. A fixed table, not a sort: the first twelve run by their base
 // letters with diacritics ignored (Š after Komonice, Ú after Tolice), which no collation gives.
 inline constexpr std::array<std::string_view, ItemCount> ListNames{
-    "Čičorka pestrá",    "Hrachor luční",        "Jetel luční",       "Jetel nachový",
-    "Jetel plazivý",     "Jetel pochybný",       "Komonice lékařská", "Štírovník růžkatý",
-    "Tolice",            "Úročník lékařský",     "Vičenec ligrus",    "Vojtěška setá",
-    "(jetel prostřední)", "(jetel zvrhlý švédský)", "(komonice bílá)", "(vikev plotní)",
-    "(vikev ptačí)",     "(vojtěška srpovitá)",
+    "Čičorka pestrá",     "Hrachor luční",          "Jetel luční",
+    "Jetel nachový",      "Jetel plazivý",          "Jetel pochybný",
+    "Komonice lékařská",  "Štírovník růžkatý",      "Tolice",
+    "Úročník lékařský",   "Vičenec ligrus",         "Vojtěška setá",
+    "(jetel prostřední)", "(jetel zvrhlý švédský)", "(komonice bílá)",
+    "(vikev plotní)",     "(vikev ptačí)",          "(vojtěška srpovitá)",
 };
 
 // 1 where the item has a photograph in that set.
@@ -42,7 +47,9 @@ enum class PictureSet : int { Set0 = 0, Set2 = 2, Set3 = 3 };
 inline constexpr std::array<PictureSet, 3> PictureSets{PictureSet::Set0, PictureSet::Set2,
                                                        PictureSet::Set3};
 
-constexpr bool IsItem(int item) { return item >= 0 && item < ItemCount; }
+constexpr bool IsItem(int item) {
+    return item >= 0 && item < ItemCount;
+}
 
 // Whether item has a photograph in set; false for an index outside the catalogue.
 constexpr bool HasPicture(PictureSet set, int item) {

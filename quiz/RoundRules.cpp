@@ -75,7 +75,9 @@ PressOutcome Judge(RoundState& state, std::string_view listText, std::string_vie
     return {Kind::ShowCorrection, state.WrongCount, ButtonPhase::Next};
 }
 
-std::string QuestionLabel(int n) { return std::to_string(n) + ". "; }
+std::string QuestionLabel(int n) {
+    return std::to_string(n) + ". ";
+}
 
 std::string WrongLabel(int w, int n) {
     return " Chyb: " + std::to_string(w) + "/" + std::to_string(n) + " ";

@@ -1,8 +1,7 @@
 #include "quiz/Catalogue.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <numeric>
 
 namespace kvetlor {
@@ -17,7 +16,7 @@ TEST(Catalogue, EveryListTextNamesExactlyOneItem) {
 
 TEST(Catalogue, ListOrderIsTheFixedTable) {
     // List position -> item; "Štírovník" and "Úročník" sit by their base letters.
-    constexpr std::array<int, ItemCount> itemAt{0, 2,  1,  3,  5,  4,  6,  8,  11,
+    constexpr std::array<int, ItemCount> itemAt{0, 2, 1,  3,  5,  4,  6,  8,  11,
                                                 7, 9, 10, 12, 13, 14, 15, 16, 17};
     for (std::size_t p = 0; p < ListNames.size(); ++p)
         EXPECT_EQ(ListNames[p], ItemNames[static_cast<std::size_t>(itemAt[p])]) << "position " << p;
@@ -63,9 +62,8 @@ TEST(Catalogue, PicturePathJoinsFolderSetAndUnpaddedNumber) {
     };
     for (const Case& c : cases) {
         const fs::path path = PicturePath(c.set, c.item);
-        const std::string expected =
-            std::string("obr") + char(fs::path::preferred_separator) + c.digit +
-            char(fs::path::preferred_separator) + c.file;
+        const std::string expected = std::string("obr") + char(fs::path::preferred_separator) +
+                                     c.digit + char(fs::path::preferred_separator) + c.file;
         EXPECT_EQ(path.string(), expected);
         EXPECT_TRUE(path.is_relative());
     }

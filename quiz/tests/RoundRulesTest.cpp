@@ -1,9 +1,9 @@
-#include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
 
-#include <gtest/gtest.h>
+#include "quiz/Catalogue.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 
@@ -36,14 +36,14 @@ TEST(Judge, PhaseTable) {
         int wrongAfter;
     };
     const Case cases[] = {
-        {"ok_right_by_list", ButtonPhase::Ok, 5, right, "", Kind::NextQuestion, ButtonPhase::Ok,
-         "", 0, 2},
-        {"ok_right_by_edit", ButtonPhase::Ok, 5, "", right, Kind::NextQuestion, ButtonPhase::Ok,
-         "", 0, 2},
+        {"ok_right_by_list", ButtonPhase::Ok, 5, right, "", Kind::NextQuestion, ButtonPhase::Ok, "",
+         0, 2},
+        {"ok_right_by_edit", ButtonPhase::Ok, 5, "", right, Kind::NextQuestion, ButtonPhase::Ok, "",
+         0, 2},
         {"ok_wrong_counts", ButtonPhase::Ok, 3, "Tolice", "", Kind::ShowCorrection,
          ButtonPhase::Next, " Chyb: 3/3 ", 0, 3},
-        {"ok_empty_is_wrong", ButtonPhase::Ok, 17, "", "", Kind::ShowCorrection,
-         ButtonPhase::Next, " Chyb: 3/17 ", 0, 3},
+        {"ok_empty_is_wrong", ButtonPhase::Ok, 17, "", "", Kind::ShowCorrection, ButtonPhase::Next,
+         " Chyb: 3/17 ", 0, 3},
         {"ok_last_right_finishes", ButtonPhase::Ok, 18, right, "", Kind::FinishRound,
          ButtonPhase::Ok, "", 2, 2},
         {"ok_last_wrong_shows_start_page", ButtonPhase::Ok, 18, "", "jetel luční",
@@ -62,10 +62,12 @@ TEST(Judge, PhaseTable) {
         EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_EQ(outcome.newPhase, c.newPhase);
         EXPECT_EQ(state.WrongCount, c.wrongAfter);
-        if (c.kind == Kind::FinishRound)
+        if (c.kind == Kind::FinishRound) {
             EXPECT_EQ(outcome.wrongAnswers, c.reported);
-        if (!c.counter.empty())
+        }
+        if (!c.counter.empty()) {
             EXPECT_EQ(WrongLabel(outcome.wrongAnswers, state.QuestionNo), c.counter);
+        }
     }
 }
 
@@ -76,9 +78,9 @@ TEST(Judge, EqualityIsExactWholeText) {
         bool right;
     };
     const Case cases[] = {
-        {1, "Jetel luční", true},      {1, "jetel luční", false},  {1, "Jetel lucni", false},
-        {1, "Jetel luční ", false},    {1, " Jetel luční", false}, {16, "vikev ptačí", false},
-        {16, "(vikev ptačí)", true},   {11, "Tolice", true},       {11, "Tol", false},
+        {1, "Jetel luční", true},    {1, "jetel luční", false},  {1, "Jetel lucni", false},
+        {1, "Jetel luční ", false},  {1, " Jetel luční", false}, {16, "vikev ptačí", false},
+        {16, "(vikev ptačí)", true}, {11, "Tolice", true},       {11, "Tol", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -217,7 +219,8 @@ TEST(Rounds, ClockSeededDrawsStillVaryTheOrder) {
     std::vector<int> posed;
     std::set<std::vector<int>> orders;
     for (int round = 0; round < 20; ++round) {
-        PlayRound(state, [](int) { return true; }, ClockSeed, posed);
+        PlayRound(
+            state, [](int) { return true; }, ClockSeed, posed);
         orders.insert(posed);
     }
     EXPECT_GT(orders.size(), 1u);
