@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a scratch folder, checks its control fields and contents,
+# unpacks it and starts the unpacked program under Xvfb until its start window shows.
+set -euo pipefail
+build=$1 app_id=$2 version=$3 scratch=$4
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks.sh
+source "$here/checks.sh"
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$scratch/cpack.log")"
+shopt -s nullglob
+debs=("$scratch"/pkg/kvetlor_*.deb)
+((${#debs[@]} == 1)) || fail "want one kvetlor_*.deb, cpack made: ${debs[*]:-none}"
+deb=${debs[0]}
+echo "package: $deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == kvetlor ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), want $version"
+[[ $(field Section) == education ]] || fail "Section: $(field Section)"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+[[ -n $(field Description) ]] || fail "no Description"
+
+depends=$(field Depends)
+echo "Depends: $depends"
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-liberation; do
+    # Whole package names in the comma-separated list, with or without a version.
+    grep -Eq "(^|, )$p( \(|,|$)" <<<"$depends" || fail "Depends lacks $p"
+done
+
+# Everything under /usr, nothing of the staging folder.
+dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
+grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./' && fail "files outside /usr: see $scratch/contents"
+grep -q _CPack_Packages "$scratch/contents" && fail "staging paths in the package"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+check_tree "$root/usr" "$app_id" "$build"
+check_desktop_path "$root/usr/share/applications/$app_id.desktop" /usr/share/kvetlor/samples
+
+# The menu entry's working folder, here under the unpacked root.
+cd "$root/usr/share/kvetlor/samples"
+"$here/start-under-xvfb.sh" "$root/usr/bin/kvetlor" "$scratch"
+echo "package $deb: ok"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# start-under-xvfb.sh PROGRAM SCRATCH: starts PROGRAM in the current folder on a private
+# Xvfb with openbox, waits for its "Start page" window, closes that window with Alt+F4
+# and expects the program to end with status 0. Every wait is bounded.
+set -euo pipefail
+program=$1 scratch=$2
+log=$scratch/xvfb
+mkdir -p "$log"
+
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program output:" >&2
+    cat "$log/program.log" >&2 2>/dev/null || true
+    exit 1
+}
+
+# -displayfd lets the server pick a free display, so parallel tests never collide.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$log/display" 2>"$log/Xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [[ -s $log/display ]] && break
+    sleep 0.1
+done
+[[ -s $log/display ]] || fail "Xvfb did not start: $(cat "$log/Xvfb.log")"
+export DISPLAY=:$(head -1 "$log/display")
+
+HOME=$log XDG_CONFIG_HOME=$log/config openbox --sm-disable >"$log/openbox.log" 2>&1 &
+pids+=($!)
+# Alt+F4 and window activation need the window manager to be up.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "openbox did not start: $(cat "$log/openbox.log")"
+
+"$program" >"$log/program.log" 2>&1 &
+app=$!
+pids+=("$app")
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Start page$' | head -1) ||
+    fail "no \"Start page\" window within 30 s"
+echo "start window: $window on $DISPLAY"
+
+timeout 10 xdotool windowactivate --sync "$window" || fail "could not activate the start window"
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app" 2>/dev/null && fail "the program still runs 10 s after its start window was closed"
+status=0
+wait "$app" || status=$?
+((status == 0)) || fail "the program ended with status $status"
+echo "closed, status 0"
