@@ -3,7 +3,6 @@
 #include "pictures/JpegPicture.h"
 
 #include <QWidget>
-
 #include <filesystem>
 
 namespace kvetlor {
@@ -27,6 +26,9 @@ public:
     void setCenter(bool on);
     bool Proportional() const { return proportional_; }
     void setProportional(bool on);
+
+    // Where the picture is drawn in the box's client area.
+    PictureRect pictureRect() const;
 
 signals:
     // A left click on the box.

@@ -1,0 +1,343 @@
+#include "pictures/JpegCodec.h"
+
+#include "pictures/PictureError.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace kvetlor {
+
+namespace {
+
+// Everything that lives across a setjmp is plain data: a longjmp runs no destructors, so nothing
+// here may own memory. libjpeg's own pool is released by jpeg_destroy_decompress in ~Decoder.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// The largest marker payload: a 16-bit length that counts itself.
+constexpr std::size_t MaxMarkerPayload = 65533;
+
+struct Session {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    jpeg_progress_mgr progress;
+    bool exifFound;
+    std::size_t exifSize;
+    unsigned char exif[MaxMarkerPayload];
+    JDIMENSION rowsDone;
+};
+
+void errorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings and trace messages are not shown to anyone.
+void emitMessage(j_common_ptr, int) {}
+void outputMessage(j_common_ptr) {}
+
+Session& sessionOf(j_common_ptr cinfo) {
+    // cinfo is the first member of Session.
+    return *reinterpret_cast<Session*>(cinfo);
+}
+
+void fail(j_common_ptr cinfo, int code) {
+    cinfo->err->msg_code = code;
+    (*cinfo->err->error_exit)(cinfo);
+}
+
+// Stops a file with so many scans that decoding it would take minutes.
+void progressMonitor(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans)
+        fail(cinfo, JERR_BAD_PROGRESSION);
+}
+
+bool nextByte(j_decompress_ptr cinfo, unsigned char& byte) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo))
+        return false;
+    byte = *src->next_input_byte++;
+    --src->bytes_in_buffer;
+    return true;
+}
+
+// APP1: keeps the first Exif block and skips every other one without saving it. libjpeg's own
+// marker saving grows its list in quadratic time, which a file with thousands of APP1 markers
+// turns into a hang.
+boolean readApp1(j_decompress_ptr cinfo) {
+    unsigned char high = 0;
+    unsigned char low = 0;
+    // The memory source never suspends; a short file gets a fake end marker instead.
+    if (!nextByte(cinfo, high) || !nextByte(cinfo, low))
+        fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_CANT_SUSPEND);
+    const long length = (high << 8 | low) - 2;
+    if (length <= 0)
+        return TRUE;
+    Session& s = sessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+    if (s.exifFound) {
+        (*cinfo->src->skip_input_data)(cinfo, length);
+        return TRUE;
+    }
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(length)) {
+        jpeg_source_mgr* src = cinfo->src;
+        if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo))
+            fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_CANT_SUSPEND);
+        const std::size_t n =
+            std::min(src->bytes_in_buffer, static_cast<std::size_t>(length) - got);
+        std::memcpy(s.exif + got, src->next_input_byte, n);
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        got += n;
+    }
+    if (got >= 6 && std::memcmp(s.exif, "Exif\0\0", 6) == 0) {
+        s.exifFound = true;
+        s.exifSize = got;
+    }
+    return TRUE;
+}
+
+// Reads the header. Returns 0, or libjpeg's message code when it stopped at an error.
+int readHeaderGuarded(Session& s, const unsigned char* data, unsigned long size) {
+    if (setjmp(s.err.jump))
+        return s.err.pub.msg_code;
+    jpeg_create_decompress(&s.cinfo);
+    s.cinfo.progress = &s.progress;
+    jpeg_mem_src(&s.cinfo, data, size);
+    jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
+    jpeg_read_header(&s.cinfo, TRUE);
+    return 0;
+}
+
+// Where decoded rows go: out rows of outStride bytes, or, for CMYK, through one scratch row.
+struct Target {
+    unsigned char* out;
+    std::size_t outStride;
+    unsigned char* cmykRow;
+    bool invertedCmyk;
+};
+
+void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        // Adobe files store the inks inverted (255 = no ink), the others as plain amounts.
+        const unsigned c = inverted ? cmyk[0] : 255u - cmyk[0];
+        const unsigned m = inverted ? cmyk[1] : 255u - cmyk[1];
+        const unsigned y = inverted ? cmyk[2] : 255u - cmyk[2];
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        rgb[0] = static_cast<unsigned char>((c * k + 127) / 255);
+        rgb[1] = static_cast<unsigned char>((m * k + 127) / 255);
+        rgb[2] = static_cast<unsigned char>((y * k + 127) / 255);
+    }
+}
+
+// Decodes after readHeaderGuarded and the caller's settings. Returns 0 or the message code.
+int decodeGuarded(Session& s, const Target& t) {
+    if (setjmp(s.err.jump))
+        return s.err.pub.msg_code;
+    jpeg_start_decompress(&s.cinfo);
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        if (t.cmykRow) {
+            JSAMPROW row = t.cmykRow;
+            if (jpeg_read_scanlines(&s.cinfo, &row, 1) == 1) {
+                cmykToRgb(t.cmykRow, t.out + s.rowsDone * t.outStride, s.cinfo.output_width,
+                          t.invertedCmyk);
+                ++s.rowsDone;
+            }
+        } else {
+            JSAMPROW rows[16];
+            const JDIMENSION wanted =
+                std::min<JDIMENSION>(16, s.cinfo.output_height - s.cinfo.output_scanline);
+            for (JDIMENSION i = 0; i < wanted; ++i)
+                rows[i] = t.out + (s.rowsDone + i) * t.outStride;
+            s.rowsDone += jpeg_read_scanlines(&s.cinfo, rows, wanted);
+        }
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    return 0;
+}
+
+// Owns a Session and tears libjpeg down on every path.
+class Decoder {
+public:
+    Decoder()
+        : s_(std::make_unique<Session>()) {
+        Session& s = *s_;
+        std::memset(&s.cinfo, 0, sizeof s.cinfo);
+        s.cinfo.err = jpeg_std_error(&s.err.pub);
+        s.err.pub.error_exit = errorExit;
+        s.err.pub.emit_message = emitMessage;
+        s.err.pub.output_message = outputMessage;
+        s.progress = jpeg_progress_mgr{};
+        s.progress.progress_monitor = progressMonitor;
+        s.exifFound = false;
+        s.exifSize = 0;
+        s.rowsDone = 0;
+    }
+    ~Decoder() { jpeg_destroy_decompress(&s_->cinfo); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    Session& session() { return *s_; }
+
+private:
+    std::unique_ptr<Session> s_;
+};
+
+std::string jpegError(int code) {
+    return "JPEG error #" + std::to_string(code);
+}
+
+bool tooLarge(const jpeg_decompress_struct& cinfo) {
+    return std::uint64_t{cinfo.image_width} * cinfo.image_height > MaxPixels;
+}
+
+J_DITHER_MODE ditherMode(GreyDither dither) {
+    switch (dither) {
+    case GreyDither::None:
+        return JDITHER_NONE;
+    case GreyDither::Ordered:
+        return JDITHER_ORDERED;
+    case GreyDither::FloydSteinberg:
+        return JDITHER_FS;
+    }
+    return JDITHER_ORDERED;
+}
+
+// Reads the header into the decoder, throwing PictureError on any refusal.
+void readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size) {
+    Session& s = decoder.session();
+    if (const int code = readHeaderGuarded(s, data, static_cast<unsigned long>(size)))
+        throw PictureError(jpegError(code));
+    if (tooLarge(s.cinfo))
+        throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
+}
+
+} // namespace
+
+int ExifOrientation(const std::uint8_t* block, std::size_t size) {
+    constexpr std::size_t tiff = 6; // after "Exif\0\0"
+    if (size < tiff + 8 || std::memcmp(block, "Exif\0\0", 6) != 0)
+        return 1;
+    const std::uint8_t* t = block + tiff;
+    const std::size_t n = size - tiff;
+    bool little = false;
+    if (t[0] == 'I' && t[1] == 'I')
+        little = true;
+    else if (!(t[0] == 'M' && t[1] == 'M'))
+        return 1;
+    auto u16 = [&](std::size_t at) -> unsigned {
+        return little ? (t[at] | t[at + 1] << 8) : (t[at] << 8 | t[at + 1]);
+    };
+    auto u32 = [&](std::size_t at) -> std::uint32_t {
+        return little ? (std::uint32_t{u16(at + 2)} << 16 | u16(at))
+                      : (std::uint32_t{u16(at)} << 16 | u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return 1;
+    const std::uint32_t ifd = u32(4);
+    if (ifd > n - 2 || ifd < 8)
+        return 1;
+    const unsigned entries = u16(ifd);
+    for (unsigned i = 0; i < entries; ++i) {
+        const std::size_t e = ifd + 2 + std::size_t{i} * 12;
+        if (e + 12 > n)
+            return 1;
+        // Tag 0x0112, type SHORT, one value, stored in the first half of the value field.
+        if (u16(e) == 0x0112) {
+            if (u16(e + 2) != 3 || u32(e + 4) != 1)
+                return 1;
+            const unsigned value = u16(e + 8);
+            return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+        }
+    }
+    return 1;
+}
+
+JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
+    Decoder decoder;
+    readHeader(decoder, data, size);
+    const Session& s = decoder.session();
+    JpegHeader header;
+    header.width = static_cast<int>(s.cinfo.image_width);
+    header.height = static_cast<int>(s.cinfo.image_height);
+    header.greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (s.exifFound)
+        header.orientation = ExifOrientation(s.exif, s.exifSize);
+    return header;
+}
+
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither) {
+    DecodeResult result;
+    Decoder decoder;
+    try {
+        readHeader(decoder, data, size);
+    } catch (const PictureError& e) {
+        result.error = e.what();
+        return result;
+    }
+    Session& s = decoder.session();
+    auto image = std::make_unique<DecodedImage>();
+    image->width = static_cast<int>(s.cinfo.image_width);
+    image->height = static_cast<int>(s.cinfo.image_height);
+    image->orientation = s.exifFound ? ExifOrientation(s.exif, s.exifSize) : 1;
+    image->greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+
+    // libjpeg's defaults already are the accurate integer transform, smooth upsampling and
+    // block smoothing; only the output colour space and the grey quantisation are ours.
+    Target target{};
+    std::unique_ptr<std::uint8_t[]> cmykRow;
+    if (image->greyscale) {
+        s.cinfo.out_color_space = JCS_GRAYSCALE;
+        s.cinfo.quantize_colors = TRUE;
+        s.cinfo.desired_number_of_colors = GreyLevels;
+        s.cinfo.dither_mode = ditherMode(dither);
+    } else if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
+        s.cinfo.out_color_space = JCS_CMYK;
+        cmykRow = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(image->width) * 4);
+        target.cmykRow = cmykRow.get();
+        target.invertedCmyk = s.cinfo.saw_Adobe_marker;
+    } else {
+        s.cinfo.out_color_space = JCS_RGB;
+    }
+    image->pixels = std::make_unique_for_overwrite<std::uint8_t[]>(
+        image->stride() * static_cast<std::size_t>(image->height));
+    target.out = image->pixels.get();
+    target.outStride = image->stride();
+
+    if (const int code = decodeGuarded(s, target)) {
+        result.error = jpegError(code);
+        if (s.rowsDone == 0)
+            return result;
+    }
+    if (image->greyscale) {
+        const int levels = s.cinfo.actual_number_of_colors;
+        image->palette.assign(s.cinfo.colormap[0], s.cinfo.colormap[0] + levels);
+    }
+    if (s.rowsDone < s.cinfo.image_height) {
+        // What a fault left undecoded shows as mid grey, as libjpeg fills data that ends early.
+        std::uint8_t grey = 128;
+        if (image->greyscale) {
+            const auto nearest =
+                std::min_element(image->palette.begin(), image->palette.end(), [](int a, int b) {
+                    return std::abs(a - 128) < std::abs(b - 128);
+                });
+            grey = static_cast<std::uint8_t>(nearest - image->palette.begin());
+        }
+        std::fill(image->pixels.get() + s.rowsDone * image->stride(),
+                  image->pixels.get() + image->height * image->stride(), grey);
+    }
+    result.image = std::move(image);
+    return result;
+}
+
+} // namespace kvetlor

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "pictures/FitRect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvetlor {
+
+// A decoded JPEG at full size, as stored in the file (the orientation is applied when drawing).
+// Colour files hold RGB triples; greyscale files hold one index per pixel into palette.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    // EXIF orientation, 1 to 8.
+    int orientation = 1;
+    bool greyscale = false;
+    // width * channels() bytes per row, no padding. Rows after a decoding fault are grey.
+    std::unique_ptr<std::uint8_t[]> pixels;
+    // Greyscale only: the grey value of each index.
+    std::vector<std::uint8_t> palette;
+
+    int channels() const { return greyscale ? 1 : 3; }
+    std::size_t stride() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels());
+    }
+    bool transposed() const { return orientation >= 5; }
+    int displayWidth() const { return transposed() ? height : width; }
+    int displayHeight() const { return transposed() ? width : height; }
+};
+
+// Draws image, turned to its orientation, scaled to dw × dh by keeping the nearest source pixel,
+// into dst as 0xffRRGGBB words, dstStride words per row.
+void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
+                 std::ptrdiff_t dstStride);
+
+// A JPEG picture as a cheap value: the file's bytes and header facts, and the decoded image made
+// on first use. Copies share all of it, so a picture is decoded at most once and its decoding
+// fault is handed out at most once, whichever copy asks.
+class JpegPicture {
+public:
+    enum class State { None, HeaderRead, Decoded, Failed };
+
+    // An empty picture: nothing to draw.
+    JpegPicture() = default;
+
+    // Reads the file at path (relative to the working directory) and its header.
+    // Throws PictureError with the message for the user.
+    static JpegPicture Load(const std::filesystem::path& path);
+    // The same for bytes already in memory; an empty vector gives a 0 × 0 picture whose decoding
+    // fails, as an empty file does.
+    static JpegPicture FromBytes(std::vector<std::uint8_t> bytes);
+
+    // Nothing loaded (a default picture).
+    bool isNull() const { return !data_; }
+    // 0 × 0: nothing loaded, or an empty file.
+    bool empty() const { return width() == 0 || height() == 0; }
+    // Display size, after the EXIF orientation.
+    int width() const;
+    int height() const;
+    bool greyscale() const;
+    int orientation() const;
+    State state() const;
+
+    // Decodes on the first call (later calls and copies return the same image). Returns null
+    // when there is nothing to draw; after a fault, whatever was decoded before it.
+    const DecodedImage* decode() const;
+    // The decoded image without decoding; null before the first decode() or when nothing was
+    // decoded.
+    std::shared_ptr<const DecodedImage> decodedImage() const;
+    // The decoding fault's message, once: later calls, on this picture or any copy, give nothing.
+    std::optional<std::string> takeDecodeError() const;
+    // How often the decoder ran for this picture and its copies.
+    int decodeCount() const;
+
+    bool sharesDataWith(const JpegPicture& other) const { return data_ && data_ == other.data_; }
+
+private:
+    struct Data;
+    explicit JpegPicture(std::shared_ptr<Data> data)
+        : data_(std::move(data)) {}
+
+    std::shared_ptr<Data> data_;
+};
+
+} // namespace kvetlor

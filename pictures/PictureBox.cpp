@@ -1,0 +1,77 @@
+#include "pictures/PictureBox.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kvetlor {
+
+PictureBox::PictureBox(QWidget* parent)
+    : QWidget(parent) {}
+
+void PictureBox::setPicture(JpegPicture picture) {
+    // The old picture goes first, so its decoded image is freed before the new one is decoded.
+    picture_ = std::move(picture);
+    update();
+}
+
+void PictureBox::setCenter(bool on) {
+    if (center_ != on) {
+        center_ = on;
+        update();
+    }
+}
+
+void PictureBox::setProportional(bool on) {
+    if (proportional_ != on) {
+        proportional_ = on;
+        update();
+    }
+}
+
+PictureRect PictureBox::pictureRect() const {
+    return PlacePicture(picture_.width(), picture_.height(), width(), height(), center_,
+                        proportional_);
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (picture_.isNull())
+        return;
+    const DecodedImage* image = picture_.decode();
+    if (auto error = picture_.takeDecodeError()) {
+        // Reported once the paint is over: a modal box opened from inside paintEvent would
+        // re-enter painting.
+        QMetaObject::invokeMethod(
+            this, [this, message = QString::fromStdString(*error)] { emit decodeFailed(message); },
+            Qt::QueuedConnection);
+    }
+    if (!image || image->width <= 0 || image->height <= 0)
+        return;
+    const PictureRect r = PlacePicture(image->displayWidth(), image->displayHeight(), width(),
+                                       height(), center_, proportional_);
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    // Scaled afresh on every paint, from the full-size image; the scaled pixels are not kept.
+    QImage scaled(r.w, r.h, QImage::Format_RGB32);
+    DrawNearest(*image, r.w, r.h, reinterpret_cast<std::uint32_t*>(scaled.bits()),
+                scaled.bytesPerLine() / 4);
+    QPainter painter(this);
+    painter.drawImage(QPoint(r.x, r.y), scaled);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void Load(PictureBox& box, const std::filesystem::path& path) {
+    box.setPicture(JpegPicture::Load(path));
+}
+
+void Copy(const PictureBox& from, PictureBox& to) {
+    to.setPicture(from.picture());
+}
+
+} // namespace kvetlor

@@ -1,0 +1,142 @@
+#include "Fixtures.h"
+
+#include <random>
+#include <stdexcept>
+
+namespace kvetlor::testing {
+
+RawImage MakeRgb(int w, int h, const std::function<std::uint32_t(int, int)>& fill) {
+    RawImage image{w, h, PixelLayout::Rgb, {}};
+    image.pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = fill(x, y);
+            image.pixels.push_back(static_cast<std::uint8_t>(c >> 16));
+            image.pixels.push_back(static_cast<std::uint8_t>(c >> 8));
+            image.pixels.push_back(static_cast<std::uint8_t>(c));
+        }
+    }
+    return image;
+}
+
+RawImage MakeGrey(int w, int h, const std::function<std::uint8_t(int, int)>& fill) {
+    RawImage image{w, h, PixelLayout::Grey, {}};
+    image.pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.pixels.push_back(fill(x, y));
+    return image;
+}
+
+RawImage Quadrants(int w, int h) {
+    return MakeRgb(w, h, [w, h](int x, int y) -> std::uint32_t {
+        const bool right = x >= w / 2;
+        const bool bottom = y >= h / 2;
+        if (!bottom)
+            return right ? 0x00ff00 : 0xff0000;
+        return right ? 0xffffff : 0x0000ff;
+    });
+}
+
+namespace {
+
+std::size_t segmentLength(const Bytes& jpeg, std::size_t at) {
+    return std::size_t{jpeg.at(at + 2)} << 8 | jpeg.at(at + 3);
+}
+
+} // namespace
+
+std::size_t FindMarker(const Bytes& jpeg, std::uint8_t m) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xff) {
+        if (jpeg[at + 1] == m)
+            return at;
+        if (jpeg[at + 1] == 0xda)
+            break;
+        at += 2 + segmentLength(jpeg, at);
+    }
+    return NoMarker;
+}
+
+std::size_t ScanDataOffset(const Bytes& jpeg) {
+    const std::size_t sos = FindMarker(jpeg, 0xda);
+    if (sos == NoMarker)
+        throw std::runtime_error("no scan");
+    return sos + 2 + segmentLength(jpeg, sos);
+}
+
+Bytes InsertSegment(const Bytes& jpeg, std::uint8_t marker, const Bytes& payload) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    const std::size_t length = payload.size() + 2;
+    for (const std::uint8_t b : {std::uint8_t{0xff}, marker, static_cast<std::uint8_t>(length >> 8),
+                                 static_cast<std::uint8_t>(length)})
+        out.push_back(b);
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+Bytes RemoveSegment(const Bytes& jpeg, std::size_t offset) {
+    Bytes out = jpeg;
+    const auto begin = out.begin() + static_cast<std::ptrdiff_t>(offset);
+    out.erase(begin, begin + static_cast<std::ptrdiff_t>(2 + segmentLength(jpeg, offset)));
+    return out;
+}
+
+Bytes ExifWithOrientation(int orientation, bool littleEndian) {
+    auto u16 = [littleEndian](Bytes& b, unsigned v) {
+        const auto low = static_cast<std::uint8_t>(v);
+        const auto high = static_cast<std::uint8_t>(v >> 8);
+        b.push_back(littleEndian ? low : high);
+        b.push_back(littleEndian ? high : low);
+    };
+    auto u32 = [&](Bytes& b, std::uint32_t v) {
+        if (littleEndian) {
+            u16(b, v & 0xffff);
+            u16(b, v >> 16);
+        } else {
+            u16(b, v >> 16);
+            u16(b, v & 0xffff);
+        }
+    };
+    Bytes b{'E', 'x', 'i', 'f', 0, 0};
+    const std::uint8_t order = littleEndian ? 'I' : 'M';
+    b.push_back(order);
+    b.push_back(order);
+    u16(b, 42);
+    u32(b, 8);
+    u16(b, 2); // two entries: a resolution first, then the orientation
+    u16(b, 0x011a);
+    u16(b, 5);
+    u32(b, 1);
+    u32(b, 38);
+    u16(b, 0x0112);
+    u16(b, 3);
+    u32(b, 1);
+    u16(b, static_cast<unsigned>(orientation));
+    u16(b, 0);
+    u32(b, 0); // no next IFD
+    u32(b, 72);
+    u32(b, 1);
+    return b;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kvetlor-pictures-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(const std::string& name, const Bytes& bytes) const {
+    const auto file = path_ / name;
+    WriteBytes(file, bytes);
+    return file;
+}
+
+} // namespace kvetlor::testing
