@@ -32,6 +32,9 @@ Bytes RemoveSegment(const Bytes& jpeg, std::size_t offset);
 // An APP1 Exif payload with an orientation tag, little or big endian.
 Bytes ExifWithOrientation(int orientation, bool littleEndian = true);
 
+// A colour file in which every component's AC coefficients come one per scan: 1 + 3 × 63 scans.
+Bytes EncodeManyScans(const RawImage& rgb);
+
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
 public:
