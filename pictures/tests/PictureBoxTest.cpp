@@ -62,6 +62,140 @@ TEST_F(PictureBoxTest, DrawsTheFittedPictureAndNothingElse) {
     EXPECT_TRUE(Near(shot.pixel(50, 57), qRgb(255, 0, 255))) << "below the picture";
 }
 
+TEST_F(PictureBoxTest, EmptyPictureLetsTheParentShowThrough) {
+    PictureBox box;
+    box.resize(40, 30);
+    Load(box, photo("a.jpg", 20, 20));
+    box.clear();
+    EXPECT_TRUE(box.picture().isNull());
+    const QImage shot = Shot(box);
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3)
+            ASSERT_TRUE(Near(shot.pixel(x, y), qRgb(255, 0, 255))) << x << "," << y;
+}
+
+TEST_F(PictureBoxTest, DecodedOnceAcrossRepaintsAndCopies) {
+    PictureBox box;
+    PictureBox view;
+    box.resize(60, 40);
+    view.resize(300, 200);
+    Load(box, photo("a.jpg", 120, 80));
+    EXPECT_EQ(box.picture().state(), JpegPicture::State::HeaderRead);
+    for (int i = 0; i < 3; ++i)
+        Shot(box);
+    const auto decoded = box.picture().decodedImage();
+    ASSERT_NE(decoded, nullptr);
+
+    // The view's copy adds no decoded bytes: it holds the very same image.
+    Copy(box, view);
+    EXPECT_TRUE(view.picture().sharesDataWith(box.picture()));
+    EXPECT_EQ(view.picture().decodedImage(), decoded);
+    const QImage shot = Shot(view);
+    EXPECT_TRUE(Near(shot.pixel(100, 70), qRgb(255, 0, 0))) << "shown at its own size";
+    Shot(box);
+    EXPECT_EQ(box.picture().decodeCount(), 1);
+    EXPECT_EQ(view.picture().decodedImage(), decoded);
+}
+
+TEST_F(PictureBoxTest, CopyBeforeTheFirstPaintStillDecodesOnce) {
+    PictureBox box;
+    PictureBox view;
+    box.resize(60, 40);
+    view.resize(60, 40);
+    Load(box, photo("a.jpg", 120, 80));
+    Copy(box, view);
+    Shot(view);
+    Shot(box);
+    EXPECT_EQ(box.picture().decodeCount(), 1);
+    EXPECT_EQ(box.picture().decodedImage(), view.picture().decodedImage());
+}
+
+TEST_F(PictureBoxTest, CopyingAnEmptyPictureEmptiesTheTarget) {
+    PictureBox empty;
+    PictureBox view;
+    Load(view, photo("a.jpg", 20, 20));
+    Copy(empty, view);
+    EXPECT_TRUE(view.picture().isNull());
+}
+
+TEST_F(PictureBoxTest, NewPictureReplacesTheOldBeforeDecoding) {
+    PictureBox box;
+    box.resize(60, 40);
+    Load(box, photo("a.jpg", 120, 80));
+    Shot(box);
+    std::weak_ptr<const DecodedImage> old = box.picture().decodedImage();
+    ASSERT_FALSE(old.expired());
+    Load(box, photo("b.jpg", 120, 80));
+    EXPECT_TRUE(old.expired()) << "the old decoded image is freed as soon as it is replaced";
+    EXPECT_EQ(box.picture().state(), JpegPicture::State::HeaderRead);
+}
+
+TEST_F(PictureBoxTest, FailedLoadKeepsThePreviousPicture) {
+    PictureBox box;
+    Load(box, photo("a.jpg", 20, 20));
+    const JpegPicture before = box.picture();
+    EXPECT_THROW(Load(box, dir.path() / "missing.jpg"), PictureError);
+    EXPECT_THROW(Load(box, dir.write("bad.jpg", Bytes{'n', 'o'})), PictureError);
+    EXPECT_TRUE(box.picture().sharesDataWith(before));
+}
+
+TEST_F(PictureBoxTest, DecodeFaultIsSignalledOnceAfterThePaint) {
+    PictureBox box;
+    PictureBox view;
+    box.resize(40, 30);
+    view.resize(40, 30);
+    Load(box, dir.write("empty.jpg", Bytes{}));
+    Copy(box, view);
+    QSignalSpy boxSpy(&box, &PictureBox::decodeFailed);
+    QSignalSpy viewSpy(&view, &PictureBox::decodeFailed);
+    Shot(box);
+    EXPECT_EQ(boxSpy.count(), 0) << "not from inside the paint";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxSpy.count(), 1);
+    EXPECT_EQ(boxSpy.at(0).at(0).toString(), QString("JPEG error #42"));
+    Shot(box);
+    Shot(view);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxSpy.count() + viewSpy.count(), 1);
+    EXPECT_EQ(box.picture().decodeCount(), 1);
+}
+
+TEST_F(PictureBoxTest, GreyscaleIsDrawnInGrey) {
+    PictureBox box;
+    box.resize(64, 16);
+    const RawImage ramp =
+        testing::MakeGrey(256, 64, [](int x, int) { return static_cast<std::uint8_t>(x); });
+    Load(box, dir.write("grey.jpg", EncodeJpeg(ramp, {95, false, false, false})));
+    const QImage shot = Shot(box);
+    for (int x = 0; x < 64; x += 7) {
+        const QRgb p = shot.pixel(x, 8);
+        EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x;
+        EXPECT_NEAR(qRed(p), 4 * x + 2, 4) << x;
+    }
+}
+
+TEST_F(PictureBoxTest, LeftClickEmitsClicked) {
+    PictureBox box;
+    box.resize(40, 30);
+    QSignalSpy spy(&box, &PictureBox::clicked);
+    QTest::mouseClick(&box, Qt::RightButton);
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(PictureBoxTest, SettingsChangeThePlace) {
+    PictureBox box;
+    box.resize(100, 60);
+    Load(box, photo("a.jpg", 200, 100));
+    box.setCenter(false);
+    EXPECT_EQ(box.pictureRect(), (PictureRect{0, 0, 100, 50}));
+    box.setProportional(false);
+    EXPECT_EQ(box.pictureRect(), (PictureRect{0, 0, 200, 100}));
+    const QImage shot = Shot(box);
+    EXPECT_TRUE(Near(shot.pixel(90, 40), qRgb(255, 0, 0))) << "drawn at its own size, clipped";
+}
+
 } // namespace
 } // namespace kvetlor
 
