@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The real program under Xvfb and openbox, driven by keys and clicks through xdotool.
+# Usage: run-windows.sh KVETLOR MAKE_PICTURES GRAB OUTPUT_FOLDER
+# Screenshots land in OUTPUT_FOLDER/screenshots. Every wait is bounded.
+set -euo pipefail
+
+if [[ -z ${KVETLOR_E2E_DISPLAY:-} ]]; then
+    export KVETLOR_E2E_DISPLAY=1
+    exec timeout 200 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+kvetlor=$1 make_pictures=$2 grab=$3 out=$4
+shots=$out/screenshots
+work=$(mktemp -d)
+mkdir -p "$shots"
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+"$make_pictures" "$work/pictures"
+
+# The visible top-level window titled exactly $1, or nothing.
+window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true; }
+# Waits up to 10 s until window $1 is shown (or, with "hidden", gone); false on time-out.
+wait_for() {
+    local name=$1 want=${2:-shown}
+    for _ in $(seq 100); do
+        local id
+        id=$(window "$name")
+        if [[ $want == shown && -n $id ]] || [[ $want == hidden && -z $id ]]; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+# Outer size of window $1 as "WxH", the frame that openbox reports included.
+outer_size() {
+    local id=$1 w h l r t b
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    w=$WIDTH h=$HEIGHT
+    read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    echo "$((w + l + r))x$((h + t + b))"
+}
+client_size() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "${WIDTH}x${HEIGHT}"
+}
+shoot() { sleep 0.3; "$grab" "$shots/$1" || fail "screenshot $1"; }
+key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
+start() {
+    (cd "$work/pictures" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+    program=$!
+    wait_for "Start page" || fail "the start window did not come up"
+}
+# Starts the program and goes on to the quiz window with OK.
+start_quiz() {
+    start
+    key Return
+    wait_for Kvetlor || fail "no quiz window after OK"
+}
+# Waits up to 10 s for the program to end; prints its exit code, or "running".
+ended() {
+    for _ in $(seq 100); do
+        if ! kill -0 "$program" 2>/dev/null; then
+            local rc=0
+            wait "$program" || rc=$?
+            echo "$rc"
+            return
+        fi
+        sleep 0.1
+    done
+    echo running
+}
+# Enter until the result panel comes, at most 40 times; prints the number of presses.
+play_round_by_enter() {
+    local presses=0
+    while [[ -n $(window Kvetlor) && $presses -lt 40 ]]; do
+        key Return
+        presses=$((presses + 1))
+    done
+    echo "$presses"
+}
+
+# Start: only the start window, at its client size.
+start
+[[ -z $(window Kvetlor) ]] && pass "only the start window at start" || fail "the quiz window is shown at start"
+form2=$(window "Start page")
+[[ $(client_size "$form2") == 386x157 ]] && pass "start window 386x157" ||
+    fail "start window is $(client_size "$form2")"
+shoot start-window.png
+
+# OK shows the quiz window and hides the start window.
+key Return
+wait_for Kvetlor && wait_for "Start page" hidden && pass "OK shows the quiz window" ||
+    fail "OK did not switch to the quiz window"
+form1=$(window Kvetlor)
+[[ $(client_size "$form1") == 1018x589 ]] && pass "quiz window 1018x589" ||
+    fail "quiz window is $(client_size "$form1")"
+shoot quiz-window.png
+
+# An empty answer is wrong: the correction panel.
+key Return
+shoot correction.png
+
+# A click on the first photograph opens the picture view; a click on it closes it again.
+eval "$(xdotool getwindowgeometry --shell "$form1")"
+xdotool mousemove $((X + 8 + 11 + 167)) $((Y + 16 + 16 + 264)) click 1
+if wait_for Detajl; then
+    pass "a click on a photograph opens the picture view"
+    shoot picture-view.png
+    xdotool mousemove 640 540 click 1
+    wait_for Detajl hidden && pass "a click on the enlarged photograph closes it" ||
+        fail "the picture view stayed"
+else
+    fail "no picture view"
+fi
+
+# The rest of the round by Enter alone: 18 questions, each wrong and then NEXT.
+presses=$(play_round_by_enter)
+[[ $((presses + 1)) -eq 36 ]] && pass "a round by keys took 36 presses" ||
+    fail "the round took $((presses + 1)) presses"
+wait_for "Start page" && pass "the round ends on the result panel" || fail "no result panel"
+form2=$(window "Start page")
+[[ $(outer_size "$form2") == 392x183 ]] && pass "result panel outer 392x183" ||
+    fail "result panel outer size is $(outer_size "$form2")"
+shoot result-panel.png
+
+# Minimising does not end the program; closing the start window does, with exit code 0.
+xdotool windowminimize "$form2"
+sleep 0.5
+kill -0 "$program" 2>/dev/null && pass "minimising keeps the program" || fail "minimising ended it"
+xdotool windowactivate --sync "$form2" 2>/dev/null || xdotool windowmap "$form2"
+sleep 0.3
+key alt+F4
+rc=$(ended)
+[[ $rc == 0 ]] && pass "closing the start window ends the program with 0" ||
+    fail "closing the start window: $rc"
+
+# Closing the quiz window ends the program too.
+start_quiz
+key alt+F4
+rc=$(ended)
+[[ $rc == 0 ]] && pass "closing the quiz window ends the program with 0" ||
+    fail "closing the quiz window: $rc"
+
+# "Konec": after a panel change the focus is on the window, so Tab reaches Konec first.
+start_quiz
+play_round_by_enter >/dev/null
+wait_for "Start page"
+key Tab
+key Return
+rc=$(ended)
+[[ $rc == 0 ]] && pass "Konec ends the program with 0" || fail "Konec: $rc"
+
+[[ $rc == running ]] && kill "$program"
+echo "$failures failed"
+((failures == 0))

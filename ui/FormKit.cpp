@@ -1,0 +1,279 @@
+#include "ui/FormKit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QWindow>
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace kvetlor {
+
+QWidget* PlaceControl(QWidget& control, std::span<const ControlPlace> places) {
+    const QByteArray name = control.objectName().toLatin1();
+    const auto place = std::find_if(places.begin(), places.end(), [&](const ControlPlace& p) {
+        return std::strcmp(p.name, name.constData()) == 0;
+    });
+    assert(place != places.end());
+    if (place == places.end())
+        return &control;
+    control.move(place->left, place->top);
+    if (place->width == AutoSize || place->height == AutoSize)
+        control.adjustSize();
+    else
+        control.resize(place->width, place->height);
+    return &control;
+}
+
+void SetLabelText(QLabel& label, const QString& text) {
+    label.setText(text);
+    label.adjustSize();
+}
+
+namespace {
+
+// The window takes the focus itself when control holds it, as the original toolkit does.
+void ReleaseFocus(QWidget& control) {
+    QWidget* window = control.window();
+    QWidget* focus = window->focusWidget();
+    if (focus != nullptr && (focus == &control || control.isAncestorOf(focus)))
+        window->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void HideControl(QWidget& control) {
+    ReleaseFocus(control);
+    control.hide();
+}
+
+void EnableControl(QWidget& control, bool enabled) {
+    if (!enabled)
+        ReleaseFocus(control);
+    control.setEnabled(enabled);
+}
+
+QFont PixelFont(const QString& family, int pixels, bool boldItalic) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(boldItalic);
+    font.setItalic(boldItalic);
+    return font;
+}
+
+QFont TimesBoldItalic() {
+    return PixelFont(QStringLiteral("Times New Roman"), 16, true);
+}
+
+void SetColours(QWidget& widget,
+                std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles) {
+    QPalette colours = widget.palette();
+    for (const auto& [role, colour] : roles)
+        colours.setColor(role, colour);
+    widget.setPalette(colours);
+}
+
+QIcon MainIcon() {
+    return QIcon(QStringLiteral(":/MAINICON"));
+}
+
+FormWindow::FormWindow(const QString& title, QSize clientSize)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint) {
+    setWindowTitle(title);
+    setWindowIcon(MainIcon());
+    fixClientSize(clientSize);
+    SetColours(*this, {{QPalette::Window, Orange}});
+    setAutoFillBackground(true);
+    // Before the first showing; later showings keep wherever the window was left.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - clientSize.width()) / 2,
+             area.top() + (area.height() - clientSize.height()) / 2);
+    }
+    qApp->installEventFilter(this);
+}
+
+QSize FormWindow::outerSize() const {
+    return size().grownBy(frame_);
+}
+
+QSize FormWindow::clientSizeForOuter(QSize outer) const {
+    return outer.shrunkBy(frame_);
+}
+
+void FormWindow::fixClientSize(QSize size) {
+    setFixedSize(size);
+}
+
+void FormWindow::releaseSize() {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    if (receiver == nullptr || receiver->window() != this)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!(key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            pressDefault(*receiver);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FormWindow::pressDefault(QWidget& receiver) {
+    QAbstractButton* button = qobject_cast<QPushButton*>(&receiver);
+    if (button == nullptr)
+        button = defaultButton();
+    if (button == nullptr || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // The first showing puts the focus on the first control in tab order that can take it.
+    if (focusWidget() == nullptr)
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    noteFrame();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    noteFrame();
+}
+
+void FormWindow::noteFrame() {
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    frame_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                      outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+ActivationWatch::ActivationWatch(QWidget& window)
+    : QObject(&window)
+    , window_(window) {
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ActivationWatch::focusWindowChanged);
+}
+
+void ActivationWatch::focusWindowChanged(QWindow* now) {
+    // Null while another program has the focus: coming back from there is no activation.
+    if (now == nullptr)
+        return;
+    if (now == window_.windowHandle()) {
+        const bool fromOrigin = origin_ && previous_ && previous_ == origin_->windowHandle();
+        if (first_ || fromOrigin) {
+            first_ = false;
+            emit activated();
+        }
+    }
+    previous_ = now;
+}
+
+namespace {
+
+class FixedRowDelegate : public QStyledItemDelegate {
+public:
+    FixedRowDelegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
+
+} // namespace
+
+ListComboBox::ListComboBox(QWidget* parent)
+    : QComboBox(parent) {
+    setEditable(false);
+    view()->installEventFilter(this);
+}
+
+void ListComboBox::setRowHeight(int height) {
+    setItemDelegate(new FixedRowDelegate(height, this));
+}
+
+bool ListComboBox::typeAhead(const QKeyEvent& event, int& row) {
+    const QString text = event.text();
+    if (text.isEmpty() || !text.at(0).isPrint() ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const bool extending =
+        !typed_.isEmpty() && sinceLastKey_.isValid() && sinceLastKey_.elapsed() < TypeAheadMs;
+    // A space only counts inside a search; on its own it keeps its usual meaning.
+    if (!extending && text.at(0).isSpace())
+        return false;
+    typed_ = extending ? typed_ + text : text;
+    sinceLastKey_.start();
+    row = -1;
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).startsWith(typed_, Qt::CaseInsensitive)) {
+            row = i;
+            break;
+        }
+    return true;
+}
+
+void ListComboBox::keyPressEvent(QKeyEvent* event) {
+    int row = -1;
+    if (!typeAhead(*event, row)) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    if (row >= 0)
+        setCurrentIndex(row);
+    event->accept();
+}
+
+bool ListComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        int row = -1;
+        if (typeAhead(static_cast<const QKeyEvent&>(*event), row)) {
+            if (row >= 0)
+                view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace kvetlor

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "quiz/RoundRules.h"
+#include "ui/FormKit.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kvetlor {
+
+class ErrorDisplay;
+class PictureBox;
+class TForm2;
+
+// The quiz window: the question's photographs, its number, the answer control of the level, the
+// quiz button and the correction panel. Owns the round; the rules stay in RoundRules.
+class TForm1 : public FormWindow {
+    Q_OBJECT
+
+public:
+    // seed feeds each draw of the next item; the program uses the clock.
+    explicit TForm1(ErrorDisplay& errors, SeedSource seed = ClockSeed);
+
+    // The start window is created after this one and links itself here; null unlinks it.
+    void setStartWindow(TForm2* startWindow);
+
+    const RoundState& round() const { return round_; }
+
+    // The controls by their designer names, owned by the window.
+    QGroupBox* GroupBox1 = nullptr;
+    PictureBox* Image1 = nullptr;
+    PictureBox* Image3 = nullptr;
+    PictureBox* Image2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label1 = nullptr;
+    ListComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label3 = nullptr;
+
+    void FormCreate();
+    void FormActivate();
+    void Image1Click();
+    void Image2Click();
+    void Image3Click();
+    void BitBtn1Click();
+    void LoadItemPictures();
+
+protected:
+    QAbstractButton* defaultButton() const override;
+    // The main window closing ends the program.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void openPictureView(const PictureBox& box);
+    void nextQuestion();
+    void endRound(int wrongAnswers);
+    void clearAnswers();
+    void showQuestionNo();
+
+    ErrorDisplay& errors_;
+    SeedSource seed_;
+    RoundState round_;
+    TForm2* startWindow_ = nullptr;
+    ActivationWatch* activation_ = nullptr;
+};
+
+} // namespace kvetlor

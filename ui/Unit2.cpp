@@ -1,0 +1,179 @@
+#include "ui/Unit2.h"
+
+#include "pictures/PictureBox.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+
+namespace kvetlor {
+
+namespace {
+
+constexpr std::array<ControlPlace, 9> Places{{
+    {"Image1", 0, 0, 361, 161},
+    {"GroupBox1", 24, 24, 337, 105},
+    {"RadioButton1", 16, 32, 113, 17},
+    {"RadioButton2", 16, 72, 113, 17},
+    {"Button1", 248, 72, 75, 25},
+    {"GroupBox2", 24, 24, 337, 105},
+    {"Label1", 24, 32, AutoSize, AutoSize},
+    {"Button2", 241, 72, 75, 25},
+    {"Button3", 160, 72, 75, 25},
+}};
+
+// The result panel keeps this outer size, whatever frame the window system draws.
+constexpr QSize ResultOuterSize{392, 183};
+
+} // namespace
+
+TForm2::TForm2(TForm1& quizWindow, ErrorDisplay& errors)
+    : FormWindow(QStringLiteral("Start page"), QSize(386, 157))
+    , quizWindow_(quizWindow) {
+    setObjectName(QStringLiteral("Form2"));
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+
+    Image1 = MakeControl<PictureBox>(*this, "Image1", Places);
+    Image1->hide();
+
+    GroupBox1 = MakeControl<QGroupBox>(*this, "GroupBox1", Places);
+    GroupBox1->setTitle(QStringLiteral("   Obtížnost   "));
+    RadioButton1 = MakeControl<QRadioButton>(*GroupBox1, "RadioButton1", Places);
+    RadioButton1->setText(QStringLiteral("Začátečník"));
+    RadioButton1->setChecked(true);
+    RadioButton2 = MakeControl<QRadioButton>(*GroupBox1, "RadioButton2", Places);
+    RadioButton2->setText(QStringLiteral("Pokročilý"));
+    Button1 = MakeControl<QPushButton>(*GroupBox1, "Button1", Places);
+    Button1->setText(QStringLiteral("OK"));
+
+    GroupBox2 = MakeControl<QGroupBox>(*this, "GroupBox2", Places);
+    GroupBox2->setTitle(QStringLiteral("        "));
+    GroupBox2->hide();
+    Label1 = MakeControl<QLabel>(*GroupBox2, "Label1", Places);
+    Label1->setFont(PixelFont(QStringLiteral("Arial"), 21, true));
+    SetColours(*Label1, {{QPalette::WindowText, QColor(255, 0, 0)}});
+    Button2 = MakeControl<QPushButton>(*GroupBox2, "Button2", Places);
+    Button2->setText(QStringLiteral("Konec"));
+    Button3 = MakeControl<QPushButton>(*GroupBox2, "Button3", Places);
+    Button3->setText(QStringLiteral("Znovu"));
+
+    for (QGroupBox* panel : {GroupBox1, GroupBox2}) {
+        panel->setFont(TimesBoldItalic());
+        SetColours(*panel, {{QPalette::WindowText, Qt::black}});
+    }
+    for (QRadioButton* level : {RadioButton1, RadioButton2})
+        SetColours(*level, {{QPalette::WindowText, Qt::white}});
+
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+
+    connect(Image1, &PictureBox::clicked, this, &TForm2::Image1Click);
+    connect(Image1, &PictureBox::decodeFailed, this,
+            [&errors](const QString& message) { errors.report(message); });
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    quizWindow_.setStartWindow(this);
+    FormCreate();
+}
+
+TForm2::~TForm2() {
+    quizWindow_.setStartWindow(nullptr);
+}
+
+void TForm2::FormCreate() {
+    // The level panel is the state the window is built in. Showing it starts the dialogue with
+    // the user; the program's event loop then serves both windows until one of them ends it.
+    show();
+}
+
+void TForm2::Button1Click() {
+    quizWindow_.show();
+    quizWindow_.raise();
+    quizWindow_.activateWindow();
+    hide();
+}
+
+void TForm2::Button3Click() {
+    HideControl(*GroupBox2);
+    GroupBox1->show();
+}
+
+void TForm2::Button2Click() {
+    QCoreApplication::exit(0);
+}
+
+void TForm2::FormClose() {
+    QCoreApplication::exit(0);
+}
+
+void TForm2::Image1Click() {
+    hide();
+}
+
+void TForm2::ShowPictureView(const PictureBox& box) {
+    show();
+    Copy(box, *Image1);
+    releaseSize();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    pictureView_ = true;
+    fitPictureView();
+    HideControl(*GroupBox1);
+    HideControl(*GroupBox2);
+    Image1->show();
+    setWindowTitle(QStringLiteral("Detajl"));
+    raise();
+    activateWindow();
+}
+
+void TForm2::ShowResult() {
+    show();
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    pictureView_ = false;
+    Image1->resize(0, 0);
+    HideControl(*Image1);
+    fixClientSize(clientSizeForOuter(ResultOuterSize));
+    HideControl(*GroupBox1);
+    GroupBox2->show();
+    setWindowTitle(QStringLiteral("Start page"));
+    show();
+    raise();
+    activateWindow();
+}
+
+// The enlarged photograph's box takes the window's outer size, frame included, as the original
+// program did; its centre therefore lies a little off the client area's.
+void TForm2::fitPictureView() {
+    const QSize outer = frameGeometry().size();
+    Image1->setGeometry(0, 0, outer.width(), outer.height());
+}
+
+QAbstractButton* TForm2::defaultButton() const {
+    if (GroupBox1->isVisible())
+        return Button1;
+    if (GroupBox2->isVisible())
+        return Button3;
+    return nullptr;
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    event->accept();
+    FormClose();
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+    FormWindow::resizeEvent(event);
+    if (pictureView_)
+        fitPictureView();
+}
+
+} // namespace kvetlor
