@@ -18,9 +18,11 @@ inline constexpr int MaxScans = 100;
 inline constexpr int GreyLevels = 236;
 
 enum class GreyDither { None, Ordered, FloydSteinberg };
-// Ordered dithering: at 236 levels a step is barely above one grey value, so it hides the
-// quantisation just as Floyd-Steinberg does, at a small fraction of its cost.
-inline constexpr GreyDither DefaultGreyDither = GreyDither::Ordered;
+// No dither. At 236 levels a step is 1.09 grey values, so plain rounding is off by at most half
+// a grey value; libjpeg's ordered-dither matrix rounds to zero at this many levels and gives the
+// very same pixels, and Floyd-Steinberg costs over twice the decode for an invisible gain
+// (picture_bench measures all three).
+inline constexpr GreyDither DefaultGreyDither = GreyDither::None;
 
 struct JpegHeader {
     int width = 0;

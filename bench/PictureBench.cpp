@@ -1,0 +1,313 @@
+// Speed of the picture path against bare libjpeg and Qt's own JPEG reader, on a 12 MP photo-like
+// file made here. Prints the medians' ratios at the end.
+
+#include "pictures/JpegCodec.h"
+#include "pictures/JpegPicture.h"
+#include "pictures/JpegWriter.h"
+#include "pictures/PictureBox.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace kvetlor {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int PhotoWidth = 4000;
+constexpr int PhotoHeight = 3000;
+constexpr int BoxWidth = 409;
+constexpr int BoxHeight = 529;
+
+// Smooth gradients, a few soft blobs and sensor-like noise: compresses like a photograph, not
+// like a flat test card.
+RawImage PhotoLike(int w, int h, bool grey) {
+    const int channels = grey ? 1 : 3;
+    RawImage image{w, h, grey ? PixelLayout::Grey : PixelLayout::Rgb, {}};
+    image.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                        static_cast<std::size_t>(channels));
+    std::uint32_t noise = 12345;
+    std::uint8_t* p = image.pixels.data();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double fx = static_cast<double>(x) / w;
+            const double fy = static_cast<double>(y) / h;
+            const double blob = std::sin(fx * 17.0) * std::cos(fy * 11.0 + fx * 3.0);
+            const double base[3] = {90 + 80 * fy + 40 * blob, 120 + 70 * fx - 30 * blob,
+                                    60 + 60 * (1 - fy) + 50 * blob * fx};
+            for (int c = 0; c < channels; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const double v = base[c] + static_cast<double>(noise >> 28) - 8.0;
+                *p++ = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+            }
+        }
+    }
+    return image;
+}
+
+struct Photos {
+    fs::path folder;
+    Bytes colour;
+    Bytes grey;
+    std::array<fs::path, 3> files;
+
+    Photos() {
+        folder = fs::temp_directory_path() / ("kvetlor-bench-" + std::to_string(::getpid()));
+        JpegWriteOptions options;
+        options.quality = 90;
+        options.subsampleChroma = true;
+        colour = EncodeJpeg(PhotoLike(PhotoWidth, PhotoHeight, false), options);
+        grey = EncodeJpeg(PhotoLike(PhotoWidth, PhotoHeight, true), options);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            files[i] = folder / ("photo" + std::to_string(i) + ".jpg");
+            WriteBytes(files[i], colour);
+        }
+    }
+    ~Photos() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    Photos(const Photos&) = delete;
+    Photos& operator=(const Photos&) = delete;
+};
+
+const Photos& photos() {
+    static const Photos made;
+    return made;
+}
+
+// libjpeg alone, with the settings the pictures use, into a buffer allocated the same way;
+// quantize only for greyscale: 236 levels with the given dither mode. The files are our own, so
+// an error is a broken benchmark and aborts.
+std::unique_ptr<std::uint8_t[]> BareDecode(const Bytes& bytes, bool quantize,
+                                           J_DITHER_MODE dither) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = [](j_common_ptr) { std::abort(); };
+    err.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (quantize) {
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = GreyLevels;
+        cinfo.dither_mode = dither;
+    }
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) *
+                               static_cast<std::size_t>(cinfo.output_components);
+    auto out = std::make_unique_for_overwrite<std::uint8_t[]>(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
+        for (JDIMENSION i = 0; i < n; ++i)
+            rows[i] = out.get() + (cinfo.output_scanline + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, n);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+QImage Target() {
+    QImage target(BoxWidth, BoxHeight, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    return target;
+}
+
+void BM_LibjpegDecode(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE));
+}
+
+void BM_FirstDraw(benchmark::State& state) {
+    const fs::path& file = photos().files[0];
+    QImage target = Target();
+    PictureBox box;
+    box.resize(BoxWidth, BoxHeight);
+    for (auto _ : state) {
+        Load(box, file);
+        box.render(&target);
+    }
+    if (box.picture().decodedImage() == nullptr)
+        state.SkipWithError("nothing was decoded");
+}
+
+void BM_Repaint(benchmark::State& state) {
+    QImage target = Target();
+    PictureBox box;
+    box.resize(BoxWidth, BoxHeight);
+    Load(box, photos().files[0]);
+    box.render(&target);
+    for (auto _ : state)
+        box.render(&target);
+    if (box.picture().decodeCount() != 1)
+        state.SkipWithError("repaints decoded again");
+}
+
+void BM_QtImageReader(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        const QImage image = reader.read();
+        if (image.width() != PhotoWidth) {
+            state.SkipWithError(
+                ("Qt's reader failed: " + reader.errorString().toStdString()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_PressToPainted(benchmark::State& state) {
+    QImage target = Target();
+    std::array<PictureBox, 3> boxes;
+    for (PictureBox& box : boxes)
+        box.resize(BoxWidth, BoxHeight);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            Load(boxes[i], photos().files[i]);
+        for (PictureBox& box : boxes)
+            box.render(&target);
+    }
+}
+
+// Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
+// counters give the mean and largest difference from plain grey, in grey values.
+void BM_GreyPlain(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecode(photos().grey, false, JDITHER_NONE));
+}
+
+void BM_GreyQuantised(benchmark::State& state, GreyDither dither) {
+    const Bytes& bytes = photos().grey;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeJpeg(bytes.data(), bytes.size(), dither));
+    const auto plain = BareDecode(bytes, false, JDITHER_NONE);
+    const DecodeResult ours = DecodeJpeg(bytes.data(), bytes.size(), dither);
+    const std::size_t n = std::size_t{PhotoWidth} * PhotoHeight;
+    double total = 0;
+    int worst = 0;
+    // Error over 8 × 8 averages too: what the eye sees of a dither is its local mean.
+    double blockTotal = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = std::abs(ours.image->palette[ours.image->pixels[i]] - plain[i]);
+        total += d;
+        worst = std::max(worst, d);
+    }
+    for (int by = 0; by + 8 <= PhotoHeight; by += 8) {
+        for (int bx = 0; bx + 8 <= PhotoWidth; bx += 8) {
+            int sum = 0;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x) {
+                    const std::size_t i = std::size_t(y) * PhotoWidth + std::size_t(x);
+                    sum += ours.image->palette[ours.image->pixels[i]] - plain[i];
+                }
+            blockTotal += std::abs(sum) / 64.0;
+        }
+    }
+    state.counters["mean_err"] = total / static_cast<double>(n);
+    state.counters["max_err"] = worst;
+    state.counters["block_err"] = blockTotal / (static_cast<double>(n) / 64.0);
+}
+
+// Collects the medians so that the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        std::printf("\nRatios of the medians (real time):\n");
+        ratio("BM_FirstDraw", "BM_LibjpegDecode", 1, 1.10);
+        ratio("BM_Repaint", "BM_LibjpegDecode", 1, 0.02);
+        ratio("BM_FirstDraw", "BM_QtImageReader", 1, 1.00);
+        ratio("BM_PressToPainted", "BM_LibjpegDecode", 3, 0);
+        ratio("BM_GreyQuantised/none", "BM_GreyPlain", 1, 0);
+        ratio("BM_GreyQuantised/ordered", "BM_GreyPlain", 1, 0);
+        ratio("BM_GreyQuantised/floyd_steinberg", "BM_GreyPlain", 1, 0);
+    }
+
+private:
+    void ratio(const std::string& what, const std::string& base, int times, double target) const {
+        const auto a = medians_.find(what);
+        const auto b = medians_.find(base);
+        if (a == medians_.end() || b == medians_.end())
+            return;
+        const double r = a->second / (b->second * times);
+        const std::string against = times == 1 ? base : std::to_string(times) + " x " + base;
+        if (target > 0)
+            std::printf("  %-34s / %-22s = %.4f  (target <= %.2f: %s)\n", what.c_str(),
+                        against.c_str(), r, target, r <= target ? "met" : "MISSED");
+        else
+            std::printf("  %-34s / %-22s = %.4f\n", what.c_str(), against.c_str(), r);
+    }
+
+    std::map<std::string, double> medians_;
+};
+
+} // namespace
+} // namespace kvetlor
+
+int main(int argc, char** argv) {
+    using namespace kvetlor;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    constexpr int repetitions = 7;
+    auto setup = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(repetitions)
+            ->ReportAggregatesOnly(true);
+    };
+    setup(benchmark::RegisterBenchmark("BM_LibjpegDecode", BM_LibjpegDecode));
+    setup(benchmark::RegisterBenchmark("BM_FirstDraw", BM_FirstDraw));
+    setup(benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint));
+    setup(benchmark::RegisterBenchmark("BM_QtImageReader", BM_QtImageReader));
+    setup(benchmark::RegisterBenchmark("BM_PressToPainted", BM_PressToPainted));
+    setup(benchmark::RegisterBenchmark("BM_GreyPlain", BM_GreyPlain));
+    setup(
+        benchmark::RegisterBenchmark("BM_GreyQuantised/none", BM_GreyQuantised, GreyDither::None));
+    setup(benchmark::RegisterBenchmark("BM_GreyQuantised/ordered", BM_GreyQuantised,
+                                       GreyDither::Ordered));
+    setup(benchmark::RegisterBenchmark("BM_GreyQuantised/floyd_steinberg", BM_GreyQuantised,
+                                       GreyDither::FloydSteinberg));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    photos();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
