@@ -31,6 +31,10 @@ for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-liberation;
     grep -Eq "(^|, )$p( \(|,|$)" <<<"$depends" || fail "Depends lacks $p"
 done
 
+# apt-get accepts it with the packages of this release (simulated: nothing is installed).
+apt-get install -s "$deb" >"$scratch/apt.log" 2>&1 || fail "apt-get install -s: $(cat "$scratch/apt.log")"
+grep -q '^Inst kvetlor ' "$scratch/apt.log" || fail "apt-get would not install it: $(cat "$scratch/apt.log")"
+
 # Everything under /usr, nothing of the staging folder.
 dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
 grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./' && fail "files outside /usr: see $scratch/contents"
