@@ -1,0 +1,690 @@
+// The two windows driven through their controls by object name, on the offscreen platform.
+#include "pictures/JpegWriter.h"
+#include "pictures/PictureBox.h"
+#include "quiz/Catalogue.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+using namespace kvetlor;
+
+namespace {
+
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString Name(int item) {
+    return Text(ItemNames[static_cast<std::size_t>(item)]);
+}
+
+class RecordingDisplay : public ErrorDisplay {
+public:
+    struct Box {
+        QString title;
+        QString text;
+    };
+    std::vector<Box> boxes;
+
+    QStringList texts() const {
+        QStringList all;
+        for (const Box& box : boxes)
+            all << box.text;
+        return all;
+    }
+
+protected:
+    void present(const QString& title, const QString& text) override {
+        boxes.push_back({title, text});
+    }
+};
+
+// A photograph of w × h with a size that tells its item and set apart: (40 + item) × (30 + set).
+std::vector<std::uint8_t> Photograph(int item, PictureSet set) {
+    RawImage image;
+    image.width = 40 + item;
+    image.height = 30 + static_cast<int>(set);
+    image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3),
+                        static_cast<std::uint8_t>(item * 13));
+    return EncodeJpeg(image);
+}
+
+QSize PhotographSize(int item, PictureSet set) {
+    return {40 + item, 30 + static_cast<int>(set)};
+}
+
+// Every catalogue photograph in a fresh folder, which is the working directory meanwhile.
+class PictureFolder {
+public:
+    PictureFolder()
+        : previous_(QDir::currentPath()) {
+        for (int item = 0; item < ItemCount; ++item)
+            for (PictureSet set : PictureSets)
+                if (HasPicture(set, item))
+                    write(set, item, Photograph(item, set));
+        QDir::setCurrent(dir_.path());
+    }
+    ~PictureFolder() { QDir::setCurrent(previous_); }
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+
+    std::filesystem::path file(PictureSet set, int item) const {
+        return std::filesystem::path(dir_.path().toStdString()) / PicturePath(set, item);
+    }
+    void write(PictureSet set, int item, const std::vector<std::uint8_t>& bytes) const {
+        WriteBytes(file(set, item), bytes);
+    }
+    void remove(PictureSet set, int item) const { std::filesystem::remove(file(set, item)); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Both windows as the program makes them, with a fixed sequence of seeds.
+struct Windows {
+    RecordingDisplay errors;
+    TForm1 form1{errors, [n = 0u]() mutable { return ++n; }};
+    TForm2 form2{form1, errors};
+
+    template <class T> T* get(QWidget& window, const char* name) {
+        T* control = window.findChild<T*>(QString::fromLatin1(name));
+        if (control == nullptr)
+            qFatal("no control %s", name);
+        return control;
+    }
+    QComboBox* list() { return get<QComboBox>(form1, "ComboBox1"); }
+    QLineEdit* edit() { return get<QLineEdit>(form1, "Edit1"); }
+    QPushButton* quizButton() { return get<QPushButton>(form1, "BitBtn1"); }
+    QLabel* label(const char* name) { return get<QLabel>(form1, name); }
+    QWidget* correction() { return get<QWidget>(form1, "GroupBox3"); }
+    PictureBox* box(const char* name) { return get<PictureBox>(form1, name); }
+    QLabel* score() { return get<QLabel>(form2, "Label1"); }
+
+    int item() const { return form1.round().CurrentItem; }
+    int questionNo() const { return form1.round().QuestionNo; }
+};
+
+// A key the way the keyboard sends it: to the focus widget of the active window.
+void Press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == &window ? focus : &window, key,
+                    modifiers);
+}
+
+void Enter(QWidget& window) {
+    Press(window, Qt::Key_Return);
+}
+
+// Typing, one key event per character; QTest::keyClicks takes only Latin-1 letters.
+void Type(QWidget& widget, const QString& text) {
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Which of Image1, Image3, Image2 an item shows, by the groups of the catalogue.
+std::array<bool, 3> ExpectedBoxes(int item) {
+    if (item == 2 || item == 5 || item == 8)
+        return {true, true, true};
+    if (item == 4 || item == 6 || item == 11)
+        return {true, false, false};
+    if (item >= 12)
+        return {false, true, false};
+    return {true, true, false};
+}
+
+} // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PictureFolder> folder_;
+    std::unique_ptr<Windows> w_;
+
+    Windows& make() {
+        w_ = std::make_unique<Windows>();
+        return *w_;
+    }
+
+    // "OK" on the level panel: the quiz window takes the focus.
+    bool startQuiz(Windows& w) {
+        if (!QTest::qWaitForWindowActive(&w.form2))
+            return false;
+        Enter(w.form2);
+        return QTest::qWaitForWindowActive(&w.form1) && !w.form2.isVisible();
+    }
+
+    void answerRight(Windows& w) {
+        if (w.form1.round().Advanced)
+            w.edit()->setText(Name(w.item()));
+        else
+            w.list()->setCurrentIndex(w.list()->findText(Name(w.item())));
+        Enter(w.form1);
+    }
+
+    void answerRightUntil(Windows& w, int questionNo) {
+        while (w.questionNo() < questionNo)
+            answerRight(w);
+    }
+
+    void checkBoxesOfItem(Windows& w, const char* where) {
+        const int item = w.item();
+        const std::array<bool, 3> expected = ExpectedBoxes(item);
+        const std::array<const char*, 3> names{"Image1", "Image3", "Image2"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            PictureBox* box = w.box(names[i]);
+            const QByteArray message =
+                QByteArray(where) + ": item " + QByteArray::number(item) + " " + names[i];
+            QVERIFY2(box->isVisibleTo(&w.form1) == expected[i], message.constData());
+            if (expected[i])
+                QVERIFY2(QSize(box->picture().width(), box->picture().height()) ==
+                             PhotographSize(item, PictureSets[i]),
+                         message.constData());
+        }
+    }
+
+private slots:
+    void init() { folder_ = std::make_unique<PictureFolder>(); }
+    void cleanup() {
+        w_.reset();
+        folder_.reset();
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("plain") << "JPEG error #53"
+                               << "JPEG error #53.";
+        QTest::addRow("empty") << ""
+                               << "";
+        QTest::addRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::addRow("space") << "Done "
+                               << "Done ";
+        QTest::addRow("parenthesis") << "(x)"
+                                     << "(x)";
+        QTest::addRow("exclamation") << "x!"
+                                     << "x!";
+        QTest::addRow("comma") << "x,"
+                               << "x,";
+        QTest::addRow("hyphen") << "x-"
+                                << "x-";
+        QTest::addRow("quote") << "file \"a\""
+                               << "file \"a\"";
+        QTest::addRow("slash is above") << "a/"
+                                        << "a/.";
+        QTest::addRow("letter with caron") << "Chyba č"
+                                           << "Chyba č.";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("upper case") << "QUIZ.EXE"
+                                    << "Quiz";
+        QTest::addRow("with folder") << "/usr/bin/Kvetlor"
+                                     << "Kvetlor";
+        QTest::addRow("first letter kept") << "kVETLOR"
+                                           << "kvetlor";
+        QTest::addRow("first full stop") << "Kvet.lor.bin"
+                                         << "Kvet";
+        QTest::addRow("nothing before the stop") << ".kvetlor"
+                                                 << "";
+    }
+    void applicationTitle() {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QCOMPARE(ApplicationTitle(file), title);
+    }
+
+    void startShowsOnlyTheStartWindow() {
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QVERIFY(!w.form1.isVisible());
+        QCOMPARE(w.form2.windowTitle(), QStringLiteral("Start page"));
+        QCOMPARE(w.form2.size(), QSize(386, 157));
+        QCOMPARE(w.form2.minimumSize(), w.form2.maximumSize());
+        QVERIFY(!(w.form2.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
+        QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox2")->isVisible());
+        QVERIFY(!w.get<PictureBox>(w.form2, "Image1")->isVisible());
+        auto* beginner = w.get<QRadioButton>(w.form2, "RadioButton1");
+        QVERIFY(beginner->isChecked());
+        QCOMPARE(QApplication::focusWidget(), beginner);
+
+        // The quiz window is ready at question 1 with item 0's photographs.
+        QCOMPARE(w.form1.windowTitle(), QStringLiteral("Kvetlor"));
+        QCOMPARE(w.form1.size(), QSize(1018, 589));
+        QVERIFY(!(w.form1.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!w.form1.windowIcon().isNull());
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("1. "));
+        QCOMPARE(w.label("Label7")->text(), QStringLiteral("  Chyb: "));
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("OK"));
+        QCOMPARE(w.questionNo(), 1);
+        QCOMPARE(w.item(), 0);
+        checkBoxesOfItem(w, "start");
+        QVERIFY(!w.list()->isVisibleTo(&w.form1));
+        QVERIFY(!w.edit()->isVisibleTo(&w.form1));
+        QVERIFY(!w.correction()->isVisibleTo(&w.form1));
+        QCOMPARE(w.list()->count(), ItemCount);
+        for (int i = 0; i < ItemCount; ++i)
+            QCOMPARE(w.list()->itemText(i), Text(ListNames[static_cast<std::size_t>(i)]));
+        QCOMPARE(w.list()->currentIndex(), -1);
+        QVERIFY(!w.list()->isEditable());
+        QCOMPARE(w.list()->maxVisibleItems(), 30);
+        QVERIFY(w.errors.boxes.empty());
+    }
+
+    void okShowsTheQuizWindowAtTheChosenLevel() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        QVERIFY(w.list()->isVisible());
+        QVERIFY(!w.edit()->isVisible());
+        QVERIFY(!w.form1.round().Advanced);
+        // Both answer controls were hidden when the window was first shown.
+        QCOMPARE(QApplication::focusWidget(), w.quizButton());
+    }
+
+    // At question 5 the right name from the list and Enter lead to question 6.
+    void roadOfOneAnswer() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        answerRightUntil(w, 5);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("5. "));
+        w.list()->setCurrentIndex(w.list()->findText(Name(w.item())));
+        Enter(w.form1);
+
+        QCOMPARE(w.questionNo(), 6);
+        QCOMPARE(w.form1.round().AskedItems[5], w.item());
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("6. "));
+        QVERIFY(w.list()->isEnabled());
+        QVERIFY(w.edit()->isEnabled());
+        QCOMPARE(w.list()->currentIndex(), -1);
+        QCOMPARE(w.list()->currentText(), QString());
+        QCOMPARE(w.edit()->text(), QString());
+        QVERIFY(!w.correction()->isVisible());
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("OK"));
+        checkBoxesOfItem(w, "question 6");
+    }
+
+    // Every item once, item 0 first, each showing the boxes of its kind; no wrong answer.
+    void wholeRoundShowsEachItemsBoxes() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        std::set<int> asked;
+        while (w.form1.isVisible()) {
+            QVERIFY(asked.insert(w.item()).second);
+            checkBoxesOfItem(w, "round");
+            answerRight(w);
+        }
+        QCOMPARE(asked.size(), std::size_t{18});
+        QCOMPARE(w.score()->text(), QStringLiteral("Začátečník: Skore: 0 / 18"));
+        QVERIFY(w.errors.boxes.empty());
+    }
+
+    void wrongAnswerShowsTheCorrection() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        answerRightUntil(w, 3);
+        const int item = w.item();
+        Enter(w.form1);
+        QVERIFY(w.correction()->isVisible());
+        QCOMPARE(w.label("Label7")->text(), QStringLiteral(" Chyb: 1/3 "));
+        QCOMPARE(w.label("Label3")->text(), Name(item));
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("NEXT"));
+        QVERIFY(!w.list()->isEnabled());
+        QVERIFY(!w.edit()->isEnabled());
+
+        // A right name now changes nothing: "NEXT" moves on either way.
+        w.list()->setCurrentIndex(w.list()->findText(Name(item)));
+        Enter(w.form1);
+        QCOMPARE(w.questionNo(), 4);
+        QCOMPARE(w.form1.round().WrongCount, 1);
+        QVERIFY(!w.correction()->isVisible());
+        QVERIFY(w.list()->isEnabled());
+        QCOMPARE(w.list()->currentIndex(), -1);
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("OK"));
+    }
+
+    // A wrong last answer shows "Start page"; its press ends the round and the next is ready.
+    void wrongLastAnswerEndsTheRound() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        answerRightUntil(w, 18);
+        w.list()->setCurrentIndex(w.list()->findText(Name((w.item() + 1) % ItemCount)));
+        Enter(w.form1);
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("Start page"));
+        QCOMPARE(w.label("Label7")->text(), QStringLiteral(" Chyb: 1/18 "));
+        QVERIFY(w.form1.isVisible());
+        QVERIFY(!w.form2.isVisible());
+
+        Enter(w.form1);
+        QVERIFY(!w.form1.isVisible());
+        QVERIFY(w.form2.isVisible());
+        QCOMPARE(w.score()->text(), QStringLiteral("Začátečník: Skore: 1 / 18"));
+        QCOMPARE(w.form2.windowTitle(), QStringLiteral("Start page"));
+        QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
+        QVERIFY(w.get<QGroupBox>(w.form2, "GroupBox2")->isVisible());
+        // The frame is nil offscreen, so the outer size is the client size.
+        QCOMPARE(w.form2.size(), QSize(392, 183));
+
+        // The quiz window is already at question 1 of the next round.
+        QCOMPARE(w.questionNo(), 1);
+        QCOMPARE(w.item(), 0);
+        QCOMPARE(w.form1.round().WrongCount, 0);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("1. "));
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("OK"));
+        QVERIFY(!w.correction()->isVisibleTo(&w.form1));
+        QVERIFY(w.list()->isEnabled());
+        QVERIFY(w.edit()->isEnabled());
+        QCOMPARE(w.list()->currentIndex(), -1);
+        checkBoxesOfItem(w, "next round");
+
+        // Enter on the result panel is "Znovu": the level panel again, the window stays.
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2);
+        QVERIFY(w.get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
+        QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox2")->isVisible());
+        QVERIFY(w.form2.isVisible());
+        QVERIFY(!w.form1.isVisible());
+    }
+
+    // The level is read when the quiz window takes the focus, and survives "Znovu".
+    void levelTakesEffectOnFocusAndSurvivesZnovu() {
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        auto* advanced = w.get<QRadioButton>(w.form2, "RadioButton2");
+        QTest::mouseClick(advanced, Qt::LeftButton);
+        QVERIFY(advanced->isChecked());
+        QVERIFY(!w.form1.round().Advanced);
+        QVERIFY(startQuiz(w));
+        QVERIFY(w.form1.round().Advanced);
+        QVERIFY(w.edit()->isVisible());
+        QVERIFY(!w.list()->isVisible());
+
+        while (w.form1.isVisible()) {
+            QTest::mouseClick(w.edit(), Qt::LeftButton);
+            w.edit()->setFocus();
+            Type(*w.edit(), Name(w.item()));
+            Enter(w.form1);
+        }
+        QCOMPARE(w.score()->text(), QStringLiteral("Pokročilý: Skore: 0 / 18"));
+
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2);
+        QVERIFY(advanced->isChecked());
+        QTest::mouseClick(w.get<QRadioButton>(w.form2, "RadioButton1"), Qt::LeftButton);
+        QVERIFY(w.form1.round().Advanced);
+        QVERIFY(startQuiz(w));
+        QVERIFY(!w.form1.round().Advanced);
+        QVERIFY(w.list()->isVisible());
+        QVERIFY(!w.edit()->isVisible());
+    }
+
+    void keysOutsideTheRulesPressNothing() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        for (Qt::KeyboardModifier modifier :
+             {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+            Press(w.form1, Qt::Key_Return, modifier);
+            Press(w.form1, Qt::Key_Enter, modifier | Qt::KeypadModifier);
+        }
+        Press(w.form1, Qt::Key_Escape);
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("OK"));
+        QVERIFY(!w.correction()->isVisible());
+        QVERIFY(w.form1.isVisible());
+
+        // The keypad's Enter is Enter.
+        Press(w.form1, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("NEXT"));
+
+        // Enter into the open list picks the entry and presses nothing; the next one presses.
+        Enter(w.form1);
+        w.list()->setFocus();
+        w.list()->showPopup();
+        QTRY_VERIFY(w.list()->view()->isVisible());
+        Type(*w.list()->view(), QStringLiteral("tol"));
+        QTest::keyClick(w.list()->view(), Qt::Key_Return);
+        QTRY_VERIFY(!w.list()->view()->isVisible());
+        QCOMPARE(w.list()->currentText(), QStringLiteral("Tolice"));
+        QCOMPARE(w.questionNo(), 2);
+        QCOMPARE(w.quizButton()->text(), QStringLiteral("OK"));
+        Enter(w.form1);
+        QVERIFY(w.quizButton()->text() == QStringLiteral("NEXT") || w.questionNo() == 3);
+    }
+
+    void enterPressesTheFocusedButton() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        while (w.form1.isVisible())
+            Enter(w.form1);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        auto* konec = w.get<QPushButton>(w.form2, "Button2");
+        auto* znovu = w.get<QPushButton>(w.form2, "Button3");
+        QSignalSpy konecPressed(konec, &QPushButton::clicked);
+        QSignalSpy znovuPressed(znovu, &QPushButton::clicked);
+        // After the change of panel the focus is on the window; Tab reaches "Konec" first.
+        Press(w.form2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), konec);
+        Enter(w.form2);
+        QCOMPARE(konecPressed.count(), 1);
+        QCOMPARE(znovuPressed.count(), 0);
+    }
+
+    void typeAhead_data() {
+        QTest::addColumn<QStringList>("bursts");
+        QTest::addColumn<QString>("selected");
+        QTest::addRow("first letter") << QStringList{"j"} << "Jetel luční";
+        QTest::addRow("letters extend") << QStringList{"jetel p"} << "Jetel plazivý";
+        QTest::addRow("case ignored") << QStringList{"JETEL PO"} << "Jetel pochybný";
+        QTest::addRow("diacritics count") << QStringList{"š"} << "Štírovník růžkatý";
+        QTest::addRow("parenthesis") << QStringList{"(v"} << "(vikev plotní)";
+        QTest::addRow("no match keeps it") << QStringList{"kx"} << "Komonice lékařská";
+        QTest::addRow("nothing matches") << QStringList{"x"} << "";
+        QTest::addRow("a pause starts anew") << QStringList{"k", "v"} << "Vičenec ligrus";
+    }
+    void typeAhead() {
+        QFETCH(QStringList, bursts);
+        QFETCH(QString, selected);
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        w.list()->setFocus();
+        for (qsizetype i = 0; i < bursts.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(ListComboBox::TypeAheadMs + 100);
+            Type(*w.list(), bursts[i]);
+        }
+        QCOMPARE(w.list()->currentText(), selected);
+    }
+
+    void pictureViewOpensAndCloses() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        auto* enlarged = w.get<PictureBox>(w.form2, "Image1");
+        QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+        QVERIFY(w.form2.isVisible());
+        QCOMPARE(w.form2.windowTitle(), QStringLiteral("Detajl"));
+        QTRY_VERIFY(w.form2.isMaximized());
+        QVERIFY(enlarged->isVisible());
+        QVERIFY(enlarged->picture().sharesDataWith(w.box("Image1")->picture()));
+        QTRY_COMPARE(enlarged->size(), w.form2.frameGeometry().size());
+        QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
+        QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox2")->isVisible());
+        QVERIFY(w.form1.isVisible());
+
+        // A click on the enlarged photograph hides it.
+        QTest::mouseClick(enlarged, Qt::LeftButton);
+        QVERIFY(!w.form2.isVisible());
+
+        // Focus passing into the quiz window hides it too.
+        QTest::mouseClick(w.box("Image3"), Qt::LeftButton);
+        QVERIFY(enlarged->picture().sharesDataWith(w.box("Image3")->picture()));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        w.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(!w.form2.isVisible());
+
+        // The next result panel is back at its size, without the photograph.
+        while (w.form1.isVisible())
+            Enter(w.form1);
+        QVERIFY(!w.form2.isMaximized());
+        QCOMPARE(w.form2.windowTitle(), QStringLiteral("Start page"));
+        QVERIFY(!enlarged->isVisible());
+        QCOMPARE(enlarged->size(), QSize(0, 0));
+        QTRY_COMPARE(w.form2.size(), QSize(392, 183));
+    }
+
+    // Item 0's first photograph is missing: reported during creation; the round is whole.
+    void missingPhotographAtStart() {
+        folder_->remove(PictureSet::Set0, 0);
+        Windows& w = make();
+        QCOMPARE(w.errors.boxes.size(), std::size_t{1});
+        const QString path = QString::fromStdString(folder_->file(PictureSet::Set0, 0).string());
+        QCOMPARE(w.errors.boxes[0].text,
+                 QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
+        QCOMPARE(w.errors.boxes[0].title,
+                 ApplicationTitle(QCoreApplication::applicationFilePath()));
+        QVERIFY(w.box("Image1")->isVisibleTo(&w.form1));
+        QVERIFY(w.box("Image1")->picture().empty());
+        QCOMPARE(QSize(w.box("Image3")->picture().width(), w.box("Image3")->picture().height()),
+                 PhotographSize(0, PictureSet::Set2));
+        QCOMPARE(w.questionNo(), 1);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("1. "));
+
+        QVERIFY(startQuiz(w));
+        QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+        QVERIFY(!w.form2.isVisible());
+
+        // A wrong first answer counts 1/1, and the round has 18 questions, item 0 once.
+        Enter(w.form1);
+        QCOMPARE(w.label("Label7")->text(), QStringLiteral(" Chyb: 1/1 "));
+        Enter(w.form1);
+        int questions = 1;
+        while (w.form1.isVisible()) {
+            QVERIFY(w.item() != 0);
+            ++questions;
+            answerRight(w);
+        }
+        QCOMPARE(questions, 18);
+        QCOMPARE(w.score()->text(), QStringLiteral("Začátečník: Skore: 1 / 18"));
+    }
+
+    // Files that are no JPEG fail at load; their boxes stay empty, never an earlier plant's.
+    void notJpegPhotographsDuringTheRound() {
+        const QByteArray text("this is no photograph");
+        for (int item = 1; item < ItemCount; ++item)
+            if (HasPicture(PictureSet::Set2, item))
+                folder_->write(PictureSet::Set2, item, {text.begin(), text.end()});
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        int failed = 0;
+        while (w.form1.isVisible()) {
+            if (w.item() != 0 && HasPicture(PictureSet::Set2, w.item())) {
+                ++failed;
+                QVERIFY(w.box("Image3")->isVisible());
+                QVERIFY(w.box("Image3")->picture().empty());
+                QTest::mouseClick(w.box("Image3"), Qt::LeftButton);
+                QVERIFY(!w.form2.isVisible());
+            }
+            QCOMPARE(w.label("Label6")->text(), QString::number(w.questionNo()) + ". ");
+            answerRight(w);
+        }
+        QCOMPARE(failed, 14);
+        QCOMPARE(w.errors.texts(), QStringList(failed, QStringLiteral("JPEG error #53.")));
+    }
+
+    // An empty file loads, fails once when first drawn, and opens no picture view.
+    void emptyPhotograph() {
+        folder_->write(PictureSet::Set0, 0, {});
+        Windows& w = make();
+        QVERIFY(w.errors.boxes.empty());
+        QVERIFY(startQuiz(w));
+        QTRY_COMPARE(w.errors.texts(), QStringList{QStringLiteral("JPEG error #42.")});
+        w.box("Image1")->repaint();
+        QTest::qWait(50);
+        QCOMPARE(w.errors.boxes.size(), std::size_t{1});
+        QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+        QVERIFY(!w.form2.isVisible());
+    }
+
+    // Item 0's photograph is gone when the round ends: reported, and the next round still ready.
+    void missingPhotographAtTheEndOfTheRound() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        folder_->remove(PictureSet::Set0, 0);
+        answerRightUntil(w, 18);
+        Enter(w.form1);
+        QVERIFY(w.correction()->isVisible());
+        Enter(w.form1);
+        QVERIFY(!w.form1.isVisible());
+        QCOMPARE(w.errors.boxes.size(), std::size_t{1});
+        QVERIFY(w.errors.boxes[0].text.startsWith(QStringLiteral("Cannot open file \"")));
+        QCOMPARE(w.questionNo(), 1);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("1. "));
+        QVERIFY(!w.correction()->isVisibleTo(&w.form1));
+        QVERIFY(w.list()->isEnabled());
+        QCOMPARE(w.list()->currentIndex(), -1);
+        QVERIFY(w.box("Image1")->isVisibleTo(&w.form1));
+        QVERIFY(w.box("Image1")->picture().empty());
+    }
+
+    // Closing either window or "Konec" ends the program's event loop with 0; minimising does not.
+    void stopConditions_data() {
+        QTest::addColumn<int>("how");
+        QTest::addRow("close start window") << 0;
+        QTest::addRow("close quiz window") << 1;
+        QTest::addRow("Konec") << 2;
+        QTest::addRow("minimise") << 3;
+    }
+    void stopConditions() {
+        QFETCH(int, how);
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        QTimer::singleShot(0, &w.form1, [&w, how] {
+            switch (how) {
+            case 0:
+                w.form2.close();
+                break;
+            case 1:
+                w.form1.close();
+                break;
+            case 2:
+                w.form2.Button2Click();
+                break;
+            default:
+                w.form1.showMinimized();
+                break;
+            }
+        });
+        // The application's own loop, as the program runs it; 7 means it was still running.
+        QTimer::singleShot(how == 3 ? 300 : 5000, &w.form1, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QApplication::exec(), how == 3 ? 7 : 0);
+    }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "WindowsTest.moc"
