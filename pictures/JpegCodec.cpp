@@ -34,6 +34,9 @@ struct Session {
     std::size_t exifSize;
     unsigned char exif[MaxMarkerPayload];
     JDIMENSION rowsDone;
+    // The grey quantiser's levels, copied out of libjpeg's pool before finishing frees it.
+    unsigned char levels[256];
+    int levelCount;
 };
 
 void errorExit(j_common_ptr cinfo) {
@@ -144,6 +147,10 @@ int decodeGuarded(Session& s, const Target& t) {
     if (setjmp(s.err.jump))
         return s.err.pub.msg_code;
     jpeg_start_decompress(&s.cinfo);
+    if (s.cinfo.quantize_colors && s.cinfo.colormap) {
+        s.levelCount = std::min(s.cinfo.actual_number_of_colors, 256);
+        std::memcpy(s.levels, s.cinfo.colormap[0], static_cast<std::size_t>(s.levelCount));
+    }
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         if (t.cmykRow) {
             JSAMPROW row = t.cmykRow;
@@ -181,6 +188,7 @@ public:
         s.exifFound = false;
         s.exifSize = 0;
         s.rowsDone = 0;
+        s.levelCount = 0;
     }
     ~Decoder() { jpeg_destroy_decompress(&s_->cinfo); }
     Decoder(const Decoder&) = delete;
@@ -316,12 +324,11 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither d
 
     if (const int code = decodeGuarded(s, target)) {
         result.error = jpegError(code);
-        if (s.rowsDone == 0)
+        if (s.rowsDone == 0 || (image->greyscale && s.levelCount == 0))
             return result;
     }
     if (image->greyscale) {
-        const int levels = s.cinfo.actual_number_of_colors;
-        image->palette.assign(s.cinfo.colormap[0], s.cinfo.colormap[0] + levels);
+        image->palette.assign(s.levels, s.levels + s.levelCount);
     }
     if (s.rowsDone < s.cinfo.image_height) {
         // What a fault left undecoded shows as mid grey, as libjpeg fills data that ends early.
