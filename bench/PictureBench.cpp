@@ -235,6 +235,10 @@ void BM_GreyQuantised(benchmark::State& state, GreyDither dither) {
 // Collects the medians so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour only on a terminal, so that a saved run reads cleanly.
+    RatioReporter()
+        : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")

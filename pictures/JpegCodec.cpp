@@ -152,21 +152,26 @@ int decodeGuarded(Session& s, const Target& t) {
         std::memcpy(s.levels, s.cinfo.colormap[0], static_cast<std::size_t>(s.levelCount));
     }
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        JDIMENSION got = 0;
         if (t.cmykRow) {
             JSAMPROW row = t.cmykRow;
-            if (jpeg_read_scanlines(&s.cinfo, &row, 1) == 1) {
+            got = jpeg_read_scanlines(&s.cinfo, &row, 1);
+            if (got == 1)
                 cmykToRgb(t.cmykRow, t.out + s.rowsDone * t.outStride, s.cinfo.output_width,
                           t.invertedCmyk);
-                ++s.rowsDone;
-            }
         } else {
             JSAMPROW rows[16];
             const JDIMENSION wanted =
                 std::min<JDIMENSION>(16, s.cinfo.output_height - s.cinfo.output_scanline);
             for (JDIMENSION i = 0; i < wanted; ++i)
                 rows[i] = t.out + (s.rowsDone + i) * t.outStride;
-            s.rowsDone += jpeg_read_scanlines(&s.cinfo, rows, wanted);
+            got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
         }
+        // Only a suspending source returns no rows; ours never suspends, but a loop that
+        // cannot end must not be possible.
+        if (got == 0)
+            return 0;
+        s.rowsDone += got;
     }
     jpeg_finish_decompress(&s.cinfo);
     return 0;

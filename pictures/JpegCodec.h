@@ -18,11 +18,11 @@ inline constexpr int MaxScans = 100;
 inline constexpr int GreyLevels = 236;
 
 enum class GreyDither { None, Ordered, FloydSteinberg };
-// No dither. At 236 levels a step is 1.09 grey values, so plain rounding is off by at most half
-// a grey value; libjpeg's ordered-dither matrix rounds to zero at this many levels and gives the
-// very same pixels, and Floyd-Steinberg costs over twice the decode for an invisible gain
-// (picture_bench measures all three).
-inline constexpr GreyDither DefaultGreyDither = GreyDither::None;
+// Ordered. At 236 levels a step is 1.09 grey values and libjpeg's ordered-dither matrix rounds
+// to zero, so it gives exactly the undithered pixels (off by at most half a grey value), but
+// through a faster loop than libjpeg's no-dither path; Floyd-Steinberg costs over twice as much
+// for an invisible gain. picture_bench measures all three.
+inline constexpr GreyDither DefaultGreyDither = GreyDither::Ordered;
 
 struct JpegHeader {
     int width = 0;
