@@ -1,17 +1,23 @@
-// Saves the whole screen of the X display as a PNG: the end-to-end test's camera.
+// Saves the X display's screen, or the part x y width height of it, as a PNG: the end-to-end
+// test's camera.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
+    if (argc != 2 && argc != 6) {
+        std::fprintf(stderr, "usage: %s FILE.png [X Y WIDTH HEIGHT]\n", argv[0]);
         return 2;
     }
+    int area[4] = {0, 0, -1, -1};
+    for (int i = 0; argc == 6 && i < 4; ++i)
+        area[i] = std::atoi(argv[2 + i]);
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr || !screen->grabWindow(0).save(QString::fromLocal8Bit(argv[1]), "PNG"))
+    if (screen == nullptr || !screen->grabWindow(0, area[0], area[1], area[2], area[3])
+                                  .save(QString::fromLocal8Bit(argv[1]), "PNG"))
         return 1;
     return 0;
 }

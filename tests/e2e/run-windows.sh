@@ -61,11 +61,28 @@ client_size() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "${WIDTH}x${HEIGHT}"
 }
-shoot() { sleep 0.3; "$grab" "$shots/$1" || fail "screenshot $1"; }
+# Saves window $2 with its frame as $1, or the whole screen without $2.
+shoot() {
+    sleep 0.3
+    local area=()
+    if [[ -n ${2:-} ]]; then
+        local l r t b x y w h
+        read -r l r t b < <(xprop -id "$2" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+        read -r x y w h < <(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x = $NF}
+            /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
+            END {print x, y, w, h}')
+        area=($((x - l)) $((y - t)) $((w + l + r)) $((h + t + b)))
+    fi
+    "$grab" "$shots/$1" "${area[@]}" || fail "screenshot $1"
+}
 key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
-start() {
-    (cd "$work/pictures" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+# Starts the program in picture folder $1 (the sample set by default).
+launch() {
+    (cd "${1:-$work/pictures}" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
     program=$!
+}
+start() {
+    launch
     wait_for "Start page" || fail "the start window did not come up"
 }
 # Starts the program and goes on to the quiz window with OK.
@@ -103,7 +120,7 @@ start
 form2=$(window "Start page")
 [[ $(client_size "$form2") == 386x157 ]] && pass "start window 386x157" ||
     fail "start window is $(client_size "$form2")"
-shoot start-window.png
+shoot start-window.png "$form2"
 
 # OK shows the quiz window and hides the start window.
 key Return
@@ -112,11 +129,11 @@ wait_for Kvetlor && wait_for "Start page" hidden && pass "OK shows the quiz wind
 form1=$(window Kvetlor)
 [[ $(client_size "$form1") == 1018x589 ]] && pass "quiz window 1018x589" ||
     fail "quiz window is $(client_size "$form1")"
-shoot quiz-window.png
+shoot quiz-window.png "$form1"
 
 # An empty answer is wrong: the correction panel.
 key Return
-shoot correction.png
+shoot correction.png "$form1"
 
 # A click on the first photograph opens the picture view; a click on it closes it again.
 eval "$(xdotool getwindowgeometry --shell "$form1")"
@@ -139,7 +156,7 @@ wait_for "Start page" && pass "the round ends on the result panel" || fail "no r
 form2=$(window "Start page")
 [[ $(outer_size "$form2") == 392x183 ]] && pass "result panel outer 392x183" ||
     fail "result panel outer size is $(outer_size "$form2")"
-shoot result-panel.png
+shoot result-panel.png "$form2"
 
 # Minimising does not end the program; closing the start window does, with exit code 0.
 xdotool windowminimize "$form2"
@@ -167,6 +184,25 @@ key Tab
 key Return
 rc=$(ended)
 [[ $rc == 0 ]] && pass "Konec ends the program with 0" || fail "Konec: $rc"
+
+# A missing photograph of item 0 is reported in a box titled after the program file, before
+# the start window comes; the program still starts.
+"$make_pictures" "$work/broken"
+rm "$work/broken/obr/0/0.jpg"
+launch "$work/broken"
+if wait_for kvetlor; then
+    pass "the missing photograph is reported in a box titled kvetlor"
+    [[ -z $(window "Start page") ]] && pass "before the start window" ||
+        fail "the start window came before the error box"
+    shoot error-box.png "$(window kvetlor)"
+    key Return
+    wait_for "Start page" && pass "the program starts after the box" || fail "no start window"
+else
+    fail "no error box for the missing photograph"
+fi
+key alt+F4
+rc=$(ended)
+[[ $rc == 0 ]] || fail "closing after the error box: $rc"
 
 [[ $rc == running ]] && kill "$program"
 echo "$failures failed"
