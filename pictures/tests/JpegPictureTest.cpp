@@ -239,6 +239,25 @@ TEST(Decoding, ColourPictureDecodesOnceAndCopiesShareIt) {
     EXPECT_TRUE(Near(shown.at(60, 28), White));
 }
 
+TEST(Decoding, FaultAfterTheRowsKeepsWhatWasDecoded) {
+    // A second scan after a single-scan image: libjpeg stops at it once the rows are out.
+    const Bytes photo = Photo();
+    Bytes twice(photo.begin(), photo.end() - 2);
+    twice.insert(twice.end(),
+                 photo.begin() + static_cast<std::ptrdiff_t>(testing::FindMarker(photo, 0xda)),
+                 photo.end());
+    const JpegPicture picture = JpegPicture::FromBytes(twice);
+    const DecodedImage* image = picture.decode();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(picture.state(), JpegPicture::State::Failed);
+    EXPECT_EQ(picture.takeDecodeError(), "JPEG error #35");
+    const Shown shown = Show(*image);
+    EXPECT_TRUE(Near(shown.at(4, 4), Red));
+    EXPECT_TRUE(Near(shown.at(60, 28), White));
+    EXPECT_EQ(picture.decode(), image);
+    EXPECT_EQ(picture.decodeCount(), 1);
+}
+
 TEST(Decoding, DamagedOrShortDataShowsWithoutMessage) {
     const Bytes photo = Photo(64, 64);
     const std::size_t data = testing::ScanDataOffset(photo);
