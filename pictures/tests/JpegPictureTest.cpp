@@ -381,6 +381,25 @@ TEST(Orientation, EachExifOrientationTurnsThePicture) {
     }
 }
 
+TEST(Orientation, GreyscaleTurnsToo) {
+    // One byte a pixel: 40 top left, 100 top right, 160 bottom left, 220 bottom right.
+    const RawImage quadrants = testing::MakeGrey(64, 32, [](int x, int y) {
+        return static_cast<std::uint8_t>(40 + (x >= 32 ? 60 : 0) + (y >= 16 ? 120 : 0));
+    });
+    const Bytes grey = EncodeJpeg(quadrants, {95, false, false, false});
+    auto value = [](std::uint32_t p) { return static_cast<int>(p & 0xff); };
+    const JpegPicture picture =
+        JpegPicture::FromBytes(testing::InsertSegment(grey, 0xe1, testing::ExifWithOrientation(6)));
+    ASSERT_TRUE(picture.greyscale());
+    const Shown shown = Show(*picture.decode());
+    ASSERT_EQ(shown.w, 32);
+    ASSERT_EQ(shown.h, 64);
+    EXPECT_NEAR(value(shown.at(3, 3)), 160, 4);
+    EXPECT_NEAR(value(shown.at(28, 3)), 40, 4);
+    EXPECT_NEAR(value(shown.at(3, 60)), 220, 4);
+    EXPECT_NEAR(value(shown.at(28, 60)), 100, 4);
+}
+
 TEST(Orientation, DamagedOrLaterExifBlocksAreIgnored) {
     const Bytes six = testing::ExifWithOrientation(6);
     Bytes cut(six.begin(), six.begin() + 20);

@@ -1,0 +1,94 @@
+// libFuzzer over the picture path without Qt: bytes to a picture, its header, the deferred
+// decoding, the orientation and the fit into the boxes the quiz draws into.
+#include "pictures/FitRect.h"
+#include "pictures/JpegCodec.h"
+#include "pictures/JpegPicture.h"
+#include "pictures/PictureError.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using kvetlor::JpegPicture;
+
+// An invariant of ours failed: stop here so that libFuzzer keeps the input.
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// Decoding a photograph as large as the guards allow takes seconds; the fuzzer looks for faults,
+// not for large pictures, so it decodes only up to this size (its headers are still read).
+constexpr std::int64_t MaxDecodedPixels = std::int64_t{1} << 22;
+
+struct Box {
+    int w;
+    int h;
+};
+// The quiz's picture boxes, a maximised view, and degenerate boxes.
+constexpr std::array<Box, 5> Boxes{{{335, 529}, {500, 300}, {1920, 1040}, {1, 1}, {0, 7}}};
+
+void drawInto(const kvetlor::DecodedImage& image, const Box& box) {
+    const kvetlor::PictureRect r =
+        kvetlor::FitRect(image.displayWidth(), image.displayHeight(), box.w, box.h);
+    check(r.w >= 0 && r.h >= 0);
+    // Pictures are only shrunk, never enlarged, and stay inside a box they overflowed.
+    check(r.w <= image.displayWidth() && r.h <= image.displayHeight());
+    if (image.displayWidth() > box.w || image.displayHeight() > box.h)
+        check(r.x >= 0 && r.y >= 0 && r.x + r.w <= box.w && r.y + r.h <= box.h);
+    if (r.w == 0 || r.h == 0)
+        return;
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(r.w) *
+                                      static_cast<std::size_t>(r.h));
+    kvetlor::DrawNearest(image, r.w, r.h, canvas.data(), r.w);
+}
+
+void exercise(const JpegPicture& picture) {
+    check(picture.width() >= 0 && picture.height() >= 0);
+    check(picture.orientation() >= 1 && picture.orientation() <= 8);
+    if (std::int64_t{picture.width()} * picture.height() > MaxDecodedPixels)
+        return;
+
+    // Decode through a copy: the original must see the same image and the fault only once.
+    const JpegPicture copy = picture;
+    const kvetlor::DecodedImage* image = copy.decode();
+    check(picture.decode() == image);
+    check(picture.decodeCount() == 1);
+    const bool failed = picture.state() == JpegPicture::State::Failed;
+    check(failed || picture.state() == JpegPicture::State::Decoded);
+    check(picture.takeDecodeError().has_value() == failed);
+    check(!copy.takeDecodeError());
+    if (!image)
+        return;
+
+    // Once decoded, the image's size is the picture's size.
+    check(image->displayWidth() == picture.width() && image->displayHeight() == picture.height());
+    check(image->orientation == picture.orientation());
+    check(image->greyscale == picture.greyscale());
+    if (image->greyscale)
+        check(!image->palette.empty() && image->palette.size() <= 256);
+    for (const Box& box : Boxes)
+        drawInto(*image, box);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The Exif reader also sees the raw bytes, so it is searched without a JPEG around it.
+    const int orientation = kvetlor::ExifOrientation(data, size);
+    check(orientation >= 1 && orientation <= 8);
+
+    JpegPicture picture;
+    try {
+        picture = JpegPicture::FromBytes(std::vector<std::uint8_t>(data, data + size));
+    } catch (const kvetlor::PictureError&) {
+        // Refused at load, as the quiz reports it: nothing more to exercise.
+        return 0;
+    }
+    exercise(picture);
+    return 0;
+}
