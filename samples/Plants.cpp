@@ -35,6 +35,15 @@ enum class Stem { Upright, Zigzag, Creeping, TallBranched };
 
 enum class Pods { None, Flat, BirdsFoot };
 
+// Details that a plant has or lacks.
+enum Mark : unsigned {
+    PaleMark = 1,      // a pale V on each leaflet
+    Toothed = 2,       // serrated leaflets
+    Tendril = 4,       // a pinnate leaf ending in a tendril
+    BigEndLeaflet = 8, // the end leaflet of a pinnate leaf largest
+    OnLeafPair = 16,   // heads sit right on a pair of leaves
+};
+
 struct PlantLook {
     Colour petal;
     Colour accent;
@@ -43,14 +52,10 @@ struct PlantLook {
     float headSize; // 1 is an ordinary clover head
     int heads;      // inflorescences on the whole plant
     Leaf leaf;
-    int pairs;    // leaflet pairs of a pinnate leaf
-    float narrow; // leaflet width over length
-    float round;  // 0 pointed leaflets, 1 elliptic
-    bool paleMark;
-    bool toothed;
-    bool tendril;
-    bool bigEndLeaflet;
-    bool headOnLeafPair;
+    int pairs;      // leaflet pairs of a pinnate leaf
+    float narrow;   // leaflet width over length
+    float round;    // 0 pointed leaflets, 1 elliptic
+    unsigned marks; // Mark bits
     Stem stem;
     Pods pods;
     Colour foliage;
@@ -63,351 +68,66 @@ constexpr Colour Clover{0.25f, 0.47f, 0.18f};
 constexpr Colour BlueGreen{0.26f, 0.45f, 0.30f};
 constexpr Colour Grass{0.33f, 0.52f, 0.20f};
 
-// The traits of the eighteen items, in catalogue order.
+// The traits of the eighteen items, in catalogue order; leaflet pairs count for pinnate leaves
+// only. Kept one item to a row, two lines each, for reading across.
+// clang-format off
 constexpr std::array<PlantLook, ItemCount> Looks{{
     // 0 pink and white crown of 10-20 flowers; pinnate, many small leaflets
-    {{0.93f, 0.50f, 0.70f},
-     White,
-     Accent::Wings,
-     Head::Umbel,
-     1.1f,
-     3,
-     Leaf::Pinnate,
-     8,
-     0.42f,
-     0.7f,
-     false,
-     false,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     BlueGreen},
+    {{0.93f, 0.50f, 0.70f}, White, Accent::Wings, Head::Umbel, 1.1f, 3,
+     Leaf::Pinnate, 8, 0.42f, 0.7f, 0, Stem::Upright, Pods::None, BlueGreen},
     // 1 pink to red-purple globe sitting on a leaf pair; three leaflets with a pale V
-    {{0.84f, 0.28f, 0.52f},
-     {0.96f, 0.74f, 0.86f},
-     Accent::None,
-     Head::Globe,
-     1.15f,
-     3,
-     Leaf::Trifoliate,
-     0,
-     0.45f,
-     0.6f,
-     true,
-     false,
-     false,
-     false,
-     true,
-     Stem::Upright,
-     Pods::None,
-     Clover},
+    {{0.84f, 0.28f, 0.52f}, {0.96f, 0.74f, 0.86f}, Accent::None, Head::Globe, 1.15f, 3,
+     Leaf::Trifoliate, 0, 0.45f, 0.6f, PaleMark | OnLeafPair, Stem::Upright, Pods::None, Clover},
     // 2 bright yellow loose cluster on a long stalk; narrow leaflet pair and a tendril
-    {{0.99f, 0.84f, 0.06f},
-     {0.93f, 0.70f, 0.04f},
-     Accent::None,
-     Head::LooseCluster,
-     1.1f,
-     3,
-     Leaf::PairWithTendril,
-     1,
-     0.17f,
-     0.2f,
-     false,
-     false,
-     true,
-     false,
-     false,
-     Stem::Upright,
-     Pods::Flat,
-     Grass},
+    {{0.99f, 0.84f, 0.06f}, {0.93f, 0.70f, 0.04f}, Accent::None, Head::LooseCluster, 1.1f, 3,
+     Leaf::PairWithTendril, 1, 0.17f, 0.2f, Tendril, Stem::Upright, Pods::Flat, Grass},
     // 3 deep red-purple cylindrical head; three narrow leaflets
-    {{0.64f, 0.05f, 0.23f},
-     {0.80f, 0.20f, 0.38f},
-     Accent::None,
-     Head::Cylinder,
-     1.0f,
-     2,
-     Leaf::Trifoliate,
-     0,
-     0.22f,
-     0.1f,
-     false,
-     false,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Clover},
+    {{0.64f, 0.05f, 0.23f}, {0.80f, 0.20f, 0.38f}, Accent::None, Head::Cylinder, 1.0f, 2,
+     Leaf::Trifoliate, 0, 0.22f, 0.1f, 0, Stem::Upright, Pods::None, Clover},
     // 4 small yellow heads; small three leaflets
-    {{0.92f, 0.88f, 0.32f},
-     {0.62f, 0.46f, 0.20f},
-     Accent::LowerFlorets,
-     Head::Globe,
-     0.45f,
-     7,
-     Leaf::Trifoliate,
-     0,
-     0.55f,
-     0.8f,
-     false,
-     true,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Grass},
+    {{0.92f, 0.88f, 0.32f}, {0.62f, 0.46f, 0.20f}, Accent::LowerFlorets, Head::Globe, 0.45f, 7,
+     Leaf::Trifoliate, 0, 0.55f, 0.8f, Toothed, Stem::Upright, Pods::None, Grass},
     // 5 white globe on a long stalk from a creeping stem; rounded leaflets with a pale mark
-    {{0.98f, 0.97f, 0.94f},
-     {0.78f, 0.64f, 0.56f},
-     Accent::LowerFlorets,
-     Head::Globe,
-     1.0f,
-     3,
-     Leaf::Trifoliate,
-     0,
-     0.85f,
-     1.0f,
-     true,
-     false,
-     false,
-     false,
-     false,
-     Stem::Creeping,
-     Pods::None,
-     Clover},
+    {{0.98f, 0.97f, 0.94f}, {0.78f, 0.64f, 0.56f}, Accent::LowerFlorets, Head::Globe, 1.0f, 3,
+     Leaf::Trifoliate, 0, 0.85f, 1.0f, PaleMark, Stem::Creeping, Pods::None, Clover},
     // 6 yellow long slender spikes; toothed leaflets on a tall branched plant
-    {{0.97f, 0.86f, 0.18f},
-     {0.75f, 0.80f, 0.30f},
-     Accent::None,
-     Head::Spike,
-     0.8f,
-     7,
-     Leaf::Trifoliate,
-     0,
-     0.38f,
-     0.3f,
-     false,
-     true,
-     false,
-     false,
-     false,
-     Stem::TallBranched,
-     Pods::None,
-     BlueGreen},
+    {{0.97f, 0.86f, 0.18f}, {0.75f, 0.80f, 0.30f}, Accent::None, Head::Spike, 0.8f, 7,
+     Leaf::Trifoliate, 0, 0.38f, 0.3f, Toothed, Stem::TallBranched, Pods::None, BlueGreen},
     // 7 yellow paired heads with woolly calyces; pinnate, end leaflet largest
-    {{0.98f, 0.80f, 0.14f},
-     {0.92f, 0.90f, 0.80f},
-     Accent::Calyx,
-     Head::PairedWoolly,
-     0.9f,
-     2,
-     Leaf::Pinnate,
-     2,
-     0.38f,
-     0.5f,
-     false,
-     false,
-     false,
-     true,
-     false,
-     Stem::Upright,
-     Pods::None,
-     BlueGreen},
+    {{0.98f, 0.80f, 0.14f}, {0.92f, 0.90f, 0.80f}, Accent::Calyx, Head::PairedWoolly, 0.9f, 2,
+     Leaf::Pinnate, 2, 0.38f, 0.5f, BigEndLeaflet, Stem::Upright, Pods::None, BlueGreen},
     // 8 yellow ring of 3-7 flowers, red-tinged buds; five leaflets
-    {{1.00f, 0.70f, 0.02f},
-     {0.86f, 0.24f, 0.07f},
-     Accent::Buds,
-     Head::Ring,
-     1.0f,
-     4,
-     Leaf::FiveLeaflets,
-     0,
-     0.5f,
-     0.4f,
-     false,
-     false,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::BirdsFoot,
-     Grass},
+    {{1.00f, 0.70f, 0.02f}, {0.86f, 0.24f, 0.07f}, Accent::Buds, Head::Ring, 1.0f, 4,
+     Leaf::FiveLeaflets, 0, 0.5f, 0.4f, 0, Stem::Upright, Pods::BirdsFoot, Grass},
     // 9 pink conical spike with darker stripes; pinnate, many leaflets
-    {{0.97f, 0.60f, 0.70f},
-     {0.70f, 0.14f, 0.36f},
-     Accent::Stripes,
-     Head::ConicalSpike,
-     1.0f,
-     3,
-     Leaf::Pinnate,
-     7,
-     0.32f,
-     0.3f,
-     false,
-     false,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     BlueGreen},
+    {{0.97f, 0.60f, 0.70f}, {0.70f, 0.14f, 0.36f}, Accent::Stripes, Head::ConicalSpike, 1.0f, 3,
+     Leaf::Pinnate, 7, 0.32f, 0.3f, 0, Stem::Upright, Pods::None, BlueGreen},
     // 10 violet to blue short dense clusters; narrow leaflets toothed at the tip
-    {{0.50f, 0.36f, 0.82f},
-     {0.34f, 0.22f, 0.62f},
-     Accent::Wings,
-     Head::ShortCluster,
-     0.9f,
-     5,
-     Leaf::Trifoliate,
-     0,
-     0.32f,
-     0.2f,
-     false,
-     true,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     BlueGreen},
+    {{0.50f, 0.36f, 0.82f}, {0.34f, 0.22f, 0.62f}, Accent::Wings, Head::ShortCluster, 0.9f, 5,
+     Leaf::Trifoliate, 0, 0.32f, 0.2f, Toothed, Stem::Upright, Pods::None, BlueGreen},
     // 11 tiny yellow dense round heads; three small leaflets
-    {{0.95f, 0.85f, 0.12f},
-     {0.80f, 0.70f, 0.05f},
-     Accent::None,
-     Head::Globe,
-     0.36f,
-     8,
-     Leaf::Trifoliate,
-     0,
-     0.7f,
-     0.8f,
-     false,
-     true,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Grass},
+    {{0.95f, 0.85f, 0.12f}, {0.80f, 0.70f, 0.05f}, Accent::None, Head::Globe, 0.36f, 8,
+     Leaf::Trifoliate, 0, 0.7f, 0.8f, Toothed, Stem::Upright, Pods::None, Grass},
     // 12 pink-purple round head on a zigzag stem; three narrow leaflets
-    {{0.76f, 0.30f, 0.68f},
-     {0.90f, 0.60f, 0.84f},
-     Accent::None,
-     Head::Globe,
-     1.0f,
-     2,
-     Leaf::Trifoliate,
-     0,
-     0.26f,
-     0.2f,
-     false,
-     false,
-     false,
-     false,
-     false,
-     Stem::Zigzag,
-     Pods::None,
-     Clover},
+    {{0.76f, 0.30f, 0.68f}, {0.90f, 0.60f, 0.84f}, Accent::None, Head::Globe, 1.0f, 2,
+     Leaf::Trifoliate, 0, 0.26f, 0.2f, 0, Stem::Zigzag, Pods::None, Clover},
     // 13 pale pink and white globe; three leaflets without a mark
-    {{0.99f, 0.97f, 0.97f},
-     {0.96f, 0.60f, 0.72f},
-     Accent::LowerFlorets,
-     Head::Globe,
-     0.95f,
-     3,
-     Leaf::Trifoliate,
-     0,
-     0.5f,
-     0.5f,
-     false,
-     true,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Grass},
+    {{0.99f, 0.97f, 0.97f}, {0.96f, 0.60f, 0.72f}, Accent::LowerFlorets, Head::Globe, 0.95f, 3,
+     Leaf::Trifoliate, 0, 0.5f, 0.5f, Toothed, Stem::Upright, Pods::None, Grass},
     // 14 white long slender spikes; toothed leaflets on a tall plant
-    {{0.98f, 0.98f, 0.96f},
-     {0.80f, 0.85f, 0.70f},
-     Accent::None,
-     Head::Spike,
-     0.8f,
-     7,
-     Leaf::Trifoliate,
-     0,
-     0.36f,
-     0.3f,
-     false,
-     true,
-     false,
-     false,
-     false,
-     Stem::TallBranched,
-     Pods::None,
-     BlueGreen},
+    {{0.98f, 0.98f, 0.96f}, {0.80f, 0.85f, 0.70f}, Accent::None, Head::Spike, 0.8f, 7,
+     Leaf::Trifoliate, 0, 0.36f, 0.3f, Toothed, Stem::TallBranched, Pods::None, BlueGreen},
     // 15 dull purple short clusters close to the stem; pinnate with a tendril
-    {{0.52f, 0.30f, 0.54f},
-     {0.38f, 0.22f, 0.44f},
-     Accent::Wings,
-     Head::AxilCluster,
-     1.0f,
-     3,
-     Leaf::Pinnate,
-     6,
-     0.45f,
-     0.6f,
-     false,
-     false,
-     true,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Clover},
+    {{0.52f, 0.30f, 0.54f}, {0.38f, 0.22f, 0.44f}, Accent::Wings, Head::AxilCluster, 1.0f, 3,
+     Leaf::Pinnate, 6, 0.45f, 0.6f, Tendril, Stem::Upright, Pods::None, Clover},
     // 16 blue-violet long one-sided spikes; pinnate, many narrow leaflets, a tendril
-    {{0.40f, 0.36f, 0.88f},
-     {0.30f, 0.26f, 0.72f},
-     Accent::Wings,
-     Head::OneSidedSpike,
-     0.9f,
-     4,
-     Leaf::Pinnate,
-     10,
-     0.2f,
-     0.2f,
-     false,
-     false,
-     true,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Grass},
+    {{0.40f, 0.36f, 0.88f}, {0.30f, 0.26f, 0.72f}, Accent::Wings, Head::OneSidedSpike, 0.9f, 4,
+     Leaf::Pinnate, 10, 0.2f, 0.2f, Tendril, Stem::Upright, Pods::None, Grass},
     // 17 yellow short dense clusters; three narrow leaflets
-    {{0.98f, 0.80f, 0.10f},
-     {0.85f, 0.62f, 0.06f},
-     Accent::None,
-     Head::ShortCluster,
-     0.75f,
-     5,
-     Leaf::Trifoliate,
-     0,
-     0.28f,
-     0.2f,
-     false,
-     false,
-     false,
-     false,
-     false,
-     Stem::Upright,
-     Pods::None,
-     Grass},
+    {{0.98f, 0.80f, 0.10f}, {0.85f, 0.62f, 0.06f}, Accent::None, Head::ShortCluster, 0.75f, 5,
+     Leaf::Trifoliate, 0, 0.28f, 0.2f, 0, Stem::Upright, Pods::None, Grass},
 }};
+// clang-format on
 
 // A local frame: a along the main direction, b across it.
 struct Frame {
@@ -464,6 +184,7 @@ private:
     float W() const { return static_cast<float>(c_.width()); }
     float H() const { return static_cast<float>(c_.height()); }
     Paint paint(Colour colour, float alpha = 1.0f) const { return {colour, alpha, soft_}; }
+    bool has(Mark mark) const { return (look_.marks & mark) != 0; }
     Colour vary(Colour c, float amount) {
         const float f = 1.0f + rnd_.range(-amount, amount);
         return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f)};
@@ -597,7 +318,7 @@ void Painter::stem(const std::vector<Point>& points, float r0, float r1) {
 
 void Painter::leaflet(Point base, Point tip, float halfWidth) {
     const Colour green = vary(look_.foliage, 0.1f);
-    const int teeth = look_.toothed ? 9 : 0;
+    const int teeth = has(Toothed) ? 9 : 0;
     const Point axis = tip - base;
     const Frame f = FrameAt(base, AngleOf(axis));
     const float len = Length(axis);
@@ -614,7 +335,7 @@ void Painter::leaflet(Point base, Point tip, float halfWidth) {
         for (const float side : {-1.0f, 1.0f})
             c_.segment(f.at(len * t, 0), f.at(len * (t + 0.12f), side * halfWidth * 0.7f), r * 0.5f,
                        r * 0.3f, paint(vein, 0.45f));
-    if (look_.paleMark) {
+    if (has(PaleMark)) {
         const Colour pale{0.80f, 0.88f, 0.70f};
         for (const float side : {-1.0f, 1.0f})
             c_.segment(f.at(len * 0.32f, 0), f.at(len * 0.55f, side * halfWidth * 0.65f),
@@ -649,8 +370,8 @@ void Painter::leaf(Point attach, float angle, float size) {
         spread(end, angle - 1.05f, len * 0.92f, hw);
         spread(end, angle + 1.05f, len * 0.92f, hw);
         // Toothed (pinnately trifoliate) leaves carry the middle leaflet on a short stalk.
-        const Point mid = look_.toothed ? end + Dir(angle) * (len * 0.15f) : end;
-        if (look_.toothed)
+        const Point mid = has(Toothed) ? end + Dir(angle) * (len * 0.15f) : end;
+        if (has(Toothed))
             stem({end, mid}, stalkR * 0.7f, stalkR * 0.6f);
         spread(mid, angle, len, hw);
         break;
@@ -670,11 +391,11 @@ void Painter::leaf(Point attach, float angle, float size) {
             for (const float side : {-1.0f, 1.0f})
                 spread(at, angle + side * 1.15f, l, l * look_.narrow * 0.5f);
         }
-        if (look_.tendril)
+        if (has(Tendril))
             tendril(end, angle + 0.15f, size * 0.45f);
         else {
-            const float l = len * (look_.bigEndLeaflet ? 1.7f : 1.0f);
-            spread(end, angle + 0.15f, l, l * look_.narrow * (look_.bigEndLeaflet ? 0.6f : 0.5f));
+            const float l = len * (has(BigEndLeaflet) ? 1.7f : 1.0f);
+            spread(end, angle + 0.15f, l, l * look_.narrow * (has(BigEndLeaflet) ? 0.6f : 0.5f));
         }
         break;
     }
@@ -1048,7 +769,7 @@ void Painter::wholePlant() {
     for (const auto& [at, angle] : leaves)
         leaf(at, angle, leafSize * rnd_.range(0.8f, 1.15f));
     for (const Top& t : tops) {
-        if (look_.headOnLeafPair)
+        if (has(OnLeafPair))
             for (const float side : {-1.0f, 1.0f})
                 leaf(t.at, Up + side * 1.9f, leafSize * 0.6f);
         c_.takeTouched();
@@ -1062,7 +783,7 @@ void Painter::wholePlant() {
 }
 
 void Painter::closeHead(Point base, float r) {
-    if (look_.headOnLeafPair)
+    if (has(OnLeafPair))
         for (const float side : {-1.0f, 1.0f})
             leaf(base, Up + side * 1.9f, r * 2.4f);
     head(base, Up + rnd_.range(-0.15f, 0.15f), r);
@@ -1095,7 +816,7 @@ void Painter::flowersClose() {
     }
     stem(Curve({base.x + r * 0.3f, H() * 1.05f}, {base.x - r * 0.2f, H() * 0.9f}, base, 12),
          r * 0.08f, r * 0.06f);
-    if (!look_.headOnLeafPair) {
+    if (!has(OnLeafPair)) {
         const float side = rnd_.unit() < 0.5f ? -1.0f : 1.0f;
         leaf({base.x + side * rnd_.range(0.22f, 0.32f) * W(), H() * 1.03f},
              Up + side * rnd_.range(0.3f, 0.7f), std::min(W(), H()) * 0.4f);

@@ -9,37 +9,18 @@ namespace kvetlor::samples {
 
 namespace {
 
-// Sizes handed out in catalogue order within each set.
-constexpr std::array<PictureSize, 12> Sizes0{{{1600, 1200},
-                                              {1200, 1600},
-                                              {300, 200},
-                                              {1024, 768},
-                                              {335, 529}, // the set 0 box exactly
-                                              {800, 600},
-                                              {2048, 1536},
-                                              {600, 800},
-                                              {200, 300},
-                                              {1280, 960},
-                                              {345, 400}, // 10 wider than the box, lower
-                                              {900, 1200}}};
-constexpr std::array<PictureSize, 15> Sizes2{{{1200, 1600},
-                                              {1600, 1200},
-                                              {409, 529}, // the set 2 box exactly
-                                              {640, 480},
-                                              {480, 640},
-                                              {1024, 1024},
-                                              {300, 200},
-                                              {1600, 1067},
-                                              {1067, 1600},
-                                              {800, 600},
-                                              {250, 350},
-                                              {1280, 960},
-                                              {768, 1024},
-                                              {419, 300}, // 10 wider than the box, lower
-                                              {1200, 900}}};
-constexpr std::array<PictureSize, 3> Sizes3{{{1600, 1200},
-                                             {249, 238}, // the set 3 box exactly
-                                             {600, 900}}};
+// Sizes handed out in catalogue order within each set. Among them are each box's own size
+// (335 × 529, 409 × 529, 249 × 238) and one 10 pixels wider than its box but lower.
+// clang-format off
+constexpr std::array<PictureSize, 12> Sizes0{{
+    {1600, 1200}, {1200, 1600}, {300, 200}, {1024, 768}, {335, 529}, {800, 600},
+    {2048, 1536}, {600, 800}, {200, 300}, {1280, 960}, {345, 400}, {900, 1200}}};
+constexpr std::array<PictureSize, 15> Sizes2{{
+    {1200, 1600}, {1600, 1200}, {409, 529}, {640, 480}, {480, 640}, {1024, 1024}, {300, 200},
+    {1600, 1067}, {1067, 1600}, {800, 600}, {250, 350}, {1280, 960}, {768, 1024}, {419, 300},
+    {1200, 900}}};
+constexpr std::array<PictureSize, 3> Sizes3{{{1600, 1200}, {249, 238}, {600, 900}}};
+// clang-format on
 
 // The position of item among the items that set flags.
 int RankInSet(PictureSet set, int item) {
