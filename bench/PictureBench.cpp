@@ -33,8 +33,8 @@ constexpr int PhotoHeight = 3000;
 constexpr int BoxWidth = 409;
 constexpr int BoxHeight = 529;
 
-// Smooth gradients, a few soft blobs and sensor-like noise: compresses like a photograph, not
-// like a flat test card.
+// Smooth gradients, a few soft blobs and grainy noise: compresses like a photograph (about
+// 5.7 MB at quality 90), not like a flat test card.
 RawImage PhotoLike(int w, int h, bool grey) {
     const int channels = grey ? 1 : 3;
     RawImage image{w, h, grey ? PixelLayout::Grey : PixelLayout::Rgb, {}};
@@ -51,7 +51,7 @@ RawImage PhotoLike(int w, int h, bool grey) {
                                     60 + 60 * (1 - fy) + 50 * blob * fx};
             for (int c = 0; c < channels; ++c) {
                 noise = noise * 1664525u + 1013904223u;
-                const double v = base[c] + static_cast<double>(noise >> 28) - 8.0;
+                const double v = base[c] + static_cast<double>(noise >> 26) - 32.0;
                 *p++ = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
             }
         }
@@ -191,6 +191,12 @@ void BM_PressToPainted(benchmark::State& state) {
         for (PictureBox& box : boxes)
             box.render(&target);
     }
+    // What the three pictures keep once painted: their full-size images, nothing scaled.
+    double kept = 0;
+    for (const PictureBox& box : boxes)
+        if (const auto image = box.picture().decodedImage())
+            kept += static_cast<double>(image->stride()) * image->height;
+    state.counters["decoded_MB"] = kept / 1e6;
 }
 
 // Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
@@ -308,7 +314,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    photos();
+    std::printf("Photo-like JPEG: %d x %d, quality 90, 4:2:0, %zu bytes\n", PhotoWidth, PhotoHeight,
+                photos().colour.size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
