@@ -78,10 +78,14 @@ public:
     template <class Sdf>
     void fill(float x0, float y0, float x1, float y1, const Paint& paint, Sdf sdf) {
         const float pad = paint.soft + 1.0f;
-        const int ix0 = std::max(0, static_cast<int>(std::floor(x0 - pad)));
-        const int iy0 = std::max(0, static_cast<int>(std::floor(y0 - pad)));
-        const int ix1 = std::min(width_, static_cast<int>(std::ceil(x1 + pad)));
-        const int iy1 = std::min(height_, static_cast<int>(std::ceil(y1 + pad)));
+        // Clamped as floats: a shape far outside the picture (or NaN) must not overflow an int.
+        const auto clampTo = [](float v, int limit) {
+            return v > 0.0f ? static_cast<int>(std::min(v, static_cast<float>(limit))) : 0;
+        };
+        const int ix0 = clampTo(std::floor(x0 - pad), width_);
+        const int iy0 = clampTo(std::floor(y0 - pad), height_);
+        const int ix1 = clampTo(std::ceil(x1 + pad), width_);
+        const int iy1 = clampTo(std::ceil(y1 + pad), height_);
         const float inv = 1.0f / std::max(paint.soft, 0.5f);
         if (ix0 < ix1 && iy0 < iy1)
             touched_ = touched_.empty()
