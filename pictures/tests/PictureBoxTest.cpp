@@ -174,6 +174,20 @@ TEST_F(PictureBoxTest, GreyscaleIsDrawnInGrey) {
     }
 }
 
+TEST_F(PictureBoxTest, EachPaintScalesAfreshFromTheFullImage) {
+    PictureBox box;
+    box.resize(100, 60);
+    Load(box, photo("a.jpg", 200, 100));
+    Shot(box);
+    box.resize(40, 100);
+    EXPECT_EQ(box.pictureRect(), (PictureRect{0, 40, 40, 20}));
+    const QImage shot = Shot(box);
+    EXPECT_TRUE(Near(shot.pixel(5, 45), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(shot.pixel(35, 55), qRgb(255, 255, 255)));
+    EXPECT_TRUE(Near(shot.pixel(20, 30), qRgb(255, 0, 255))) << "above the picture";
+    EXPECT_EQ(box.picture().decodeCount(), 1);
+}
+
 TEST_F(PictureBoxTest, LeftClickEmitsClicked) {
     PictureBox box;
     box.resize(40, 30);
