@@ -4,12 +4,13 @@
 # Screenshots land in OUTPUT_FOLDER/screenshots. Every wait is bounded.
 set -euo pipefail
 
-if [[ -z ${KVETLOR_E2E_DISPLAY:-} ]]; then
-    export KVETLOR_E2E_DISPLAY=1
-    exec timeout 200 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+if [[ -z ${KVETLOR_E2E_TIMED:-} ]]; then
+    export KVETLOR_E2E_TIMED=1
+    exec timeout 200 "$0" "$@"
 fi
 
-kvetlor=$1 make_pictures=$2 grab=$3 out=$4
+kvetlor=$(realpath "$1") make_pictures=$(realpath "$2") grab=$(realpath "$3")
+out=$(realpath "$4")
 shots=$out/screenshots
 work=$(mktemp -d)
 mkdir -p "$shots"
@@ -26,6 +27,16 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Xvfb picks a free display itself and tells its number, so parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
@@ -104,14 +115,17 @@ ended() {
     done
     echo running
 }
-# Enter until the result panel comes, at most 40 times; prints the number of presses.
-play_round_by_enter() {
-    local presses=0
-    while [[ -n $(window Kvetlor) && $presses -lt 40 ]]; do
-        key Return
-        presses=$((presses + 1))
-    done
-    echo "$presses"
+# Plays the rest of a round by Enter alone, every answer empty: each question takes a wrong
+# answer and NEXT, so a whole round is 36 presses. $1 presses were made already. Keys queue up,
+# so a slow program only makes the waits longer.
+finish_round_by_enter() {
+    local left=$((36 - $1))
+    for _ in $(seq $((left - 1))); do key Return; done
+    sleep 1
+    [[ -n $(window Kvetlor) ]] || { fail "the round ended before its 36th press"; return; }
+    key Return
+    wait_for Kvetlor hidden && wait_for "Start page" ||
+        fail "36 presses did not end the round on the result panel"
 }
 
 # Start: only the start window, at its client size.
@@ -148,11 +162,10 @@ else
     fail "no picture view"
 fi
 
-# The rest of the round by Enter alone: 18 questions, each wrong and then NEXT.
-presses=$(play_round_by_enter)
-[[ $((presses + 1)) -eq 36 ]] && pass "a round by keys took 36 presses" ||
-    fail "the round took $((presses + 1)) presses"
-wait_for "Start page" && pass "the round ends on the result panel" || fail "no result panel"
+# The rest of the round by Enter alone.
+finish_round_by_enter 1
+[[ -n $(window "Start page") && -z $(window Kvetlor) ]] &&
+    pass "a whole round by keys ends on the result panel"
 form2=$(window "Start page")
 [[ $(outer_size "$form2") == 392x183 ]] && pass "result panel outer 392x183" ||
     fail "result panel outer size is $(outer_size "$form2")"
@@ -178,8 +191,7 @@ rc=$(ended)
 
 # "Konec": after a panel change the focus is on the window, so Tab reaches Konec first.
 start_quiz
-play_round_by_enter >/dev/null
-wait_for "Start page"
+finish_round_by_enter 0
 key Tab
 key Return
 rc=$(ended)

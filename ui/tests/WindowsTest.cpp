@@ -339,6 +339,10 @@ private slots:
         while (w.form1.isVisible()) {
             QVERIFY(asked.insert(w.item()).second);
             checkBoxesOfItem(w, "round");
+            // Where Image2 overlaps Image1 it takes the clicks while it is shown.
+            const std::array<bool, 3> shown = ExpectedBoxes(w.item());
+            QWidget* clicked = w.get<QGroupBox>(w.form1, "GroupBox1")->childAt(300, 400);
+            QCOMPARE(clicked, shown[2] ? w.box("Image2") : shown[0] ? w.box("Image1") : nullptr);
             answerRight(w);
         }
         QCOMPARE(asked.size(), std::size_t{18});
@@ -443,6 +447,22 @@ private slots:
         QVERIFY(!w.form1.round().Advanced);
         QVERIFY(w.list()->isVisible());
         QVERIFY(!w.edit()->isVisible());
+    }
+
+    // Coming back from a window that is not the start window (another program) is no
+    // activation: the level is not read again.
+    void focusFromElsewhereIsNoActivation() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        w.get<QRadioButton>(w.form2, "RadioButton2")->setChecked(true);
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        w.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(!w.form1.round().Advanced);
+        QVERIFY(w.list()->isVisible());
     }
 
     void keysOutsideTheRulesPressNothing() {
