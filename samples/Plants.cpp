@@ -648,6 +648,11 @@ void Painter::head(Point base, float angle, float r) {
         break;
     }
     case Head::PairedWoolly: {
+        // Leafy bracts spread under the pair, behind the heads.
+        for (const float a : {-1.9f, -1.3f, 1.3f, 1.9f}) {
+            const Point from = f.at(r * 0.3f, 0);
+            leaflet(from, from + Dir(angle + a) * (r * 0.75f), r * 0.12f);
+        }
         for (const float side : {-1.0f, 1.0f}) {
             const Frame h = FrameAt(f.at(r * 0.7f, side * r * 0.75f), angle + side * 0.25f);
             // Woolly calyces: soft pale tufts, then the yellow petal tips on top.
@@ -668,11 +673,6 @@ void Painter::head(Point base, float angle, float r) {
                 c_.ellipse(p + Dir(dirAngle) * (r * 0.05f), r * 0.13f, r * 0.06f, dirAngle,
                            paint(Mix(look_.petal, White, 0.2f)));
             }
-        }
-        // Leafy bracts below the pair.
-        for (const float a : {-1.2f, -0.5f, 0.5f, 1.2f}) {
-            const Point tip = f.at(r * 0.35f, 0) + Dir(angle + Pi + a * 0.8f) * (r * -0.9f);
-            leaflet(f.at(r * 0.1f, 0), tip, r * 0.15f);
         }
         break;
     }
