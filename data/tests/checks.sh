@@ -19,6 +19,10 @@ check_tree() {
     [[ -x $root/bin/kvetlor ]] || fail "bin/kvetlor is not executable"
     file -b "$root/share/icons/hicolor/32x32/apps/$app_id.png" | grep -q '^PNG image data, 32 x 32' ||
         fail "the 32x32 icon is not a 32 x 32 PNG: $(file -b "$root/share/icons/hicolor/32x32/apps/$app_id.png")"
+    file -b "$root/share/icons/hicolor/scalable/apps/$app_id.svg" | grep -q '^SVG Scalable Vector Graphics image' ||
+        fail "the scalable icon is not an SVG image"
+    [[ $(sed -n 's/^Icon=//p' "$root/share/applications/$app_id.desktop") == "$app_id" ]] ||
+        fail "the menu entry does not name the installed icon $app_id"
     # The sample set exactly as the build made it, and nothing of the build tree beside it.
     diff -r "$build/samples/obr" "$root/share/kvetlor/samples/obr" >/dev/null ||
         fail "the installed sample set differs from $build/samples/obr"
