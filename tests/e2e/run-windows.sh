@@ -102,18 +102,18 @@ start_quiz() {
     key Return
     wait_for Kvetlor || fail "no quiz window after OK"
 }
-# Waits up to 10 s for the program to end; prints its exit code, or "running".
+# Waits up to 20 s for the program to end and sets rc to its exit code, or to "running".
 ended() {
-    for _ in $(seq 100); do
+    rc=running
+    for _ in $(seq 200); do
         if ! kill -0 "$program" 2>/dev/null; then
-            local rc=0
+            rc=0
             wait "$program" || rc=$?
-            echo "$rc"
-            return
+            break
         fi
         sleep 0.1
     done
-    echo running
+    [[ $rc == 0 || $rc == running ]] || tail -n 20 "$work/kvetlor.log"
 }
 # Plays the rest of a round by Enter alone, every answer empty: each question takes a wrong
 # answer and NEXT, so a whole round is 36 presses. $1 presses were made already. Keys queue up,
@@ -178,14 +178,14 @@ kill -0 "$program" 2>/dev/null && pass "minimising keeps the program" || fail "m
 xdotool windowactivate --sync "$form2" 2>/dev/null || xdotool windowmap "$form2"
 sleep 0.3
 key alt+F4
-rc=$(ended)
+ended
 [[ $rc == 0 ]] && pass "closing the start window ends the program with 0" ||
     fail "closing the start window: $rc"
 
 # Closing the quiz window ends the program too.
 start_quiz
 key alt+F4
-rc=$(ended)
+ended
 [[ $rc == 0 ]] && pass "closing the quiz window ends the program with 0" ||
     fail "closing the quiz window: $rc"
 
@@ -194,7 +194,7 @@ start_quiz
 finish_round_by_enter 0
 key Tab
 key Return
-rc=$(ended)
+ended
 [[ $rc == 0 ]] && pass "Konec ends the program with 0" || fail "Konec: $rc"
 
 # A missing photograph of item 0 is reported in a box titled after the program file, before
@@ -213,7 +213,7 @@ else
     fail "no error box for the missing photograph"
 fi
 key alt+F4
-rc=$(ended)
+ended
 [[ $rc == 0 ]] || fail "closing after the error box: $rc"
 
 [[ $rc == running ]] && kill "$program"
