@@ -16,20 +16,19 @@
 
 namespace kvetlor {
 
-QWidget* PlaceControl(QWidget& control, std::span<const ControlPlace> places) {
+void PlaceControl(QWidget& control, std::span<const ControlPlace> places) {
     const QByteArray name = control.objectName().toLatin1();
     const auto place = std::find_if(places.begin(), places.end(), [&](const ControlPlace& p) {
         return std::strcmp(p.name, name.constData()) == 0;
     });
     assert(place != places.end());
     if (place == places.end())
-        return &control;
+        return;
     control.move(place->left, place->top);
     if (place->width == AutoSize || place->height == AutoSize)
         control.adjustSize();
     else
         control.resize(place->width, place->height);
-    return &control;
 }
 
 void SetLabelText(QLabel& label, const QString& text) {
@@ -39,7 +38,8 @@ void SetLabelText(QLabel& label, const QString& text) {
 
 namespace {
 
-// The window takes the focus itself when control holds it, as the original toolkit does.
+// The window itself takes the focus from control, so that Enter goes to its default button and
+// Tab starts again at the first control.
 void ReleaseFocus(QWidget& control) {
     QWidget* window = control.window();
     QWidget* focus = window->focusWidget();
@@ -102,10 +102,6 @@ FormWindow::FormWindow(const QString& title, QSize clientSize)
     qApp->installEventFilter(this);
 }
 
-QSize FormWindow::outerSize() const {
-    return size().grownBy(frame_);
-}
-
 QSize FormWindow::clientSizeForOuter(QSize outer) const {
     return outer.shrunkBy(frame_);
 }
@@ -139,14 +135,13 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-bool FormWindow::pressDefault(QWidget& receiver) {
+void FormWindow::pressDefault(QWidget& receiver) {
     QAbstractButton* button = qobject_cast<QPushButton*>(&receiver);
     if (button == nullptr)
         button = defaultButton();
-    if (button == nullptr || !button->isVisible() || !button->isEnabled())
-        return false;
-    button->click();
-    return true;
+    // A default button in a hidden panel never reacts.
+    if (button != nullptr && button->isVisible() && button->isEnabled())
+        button->click();
 }
 
 void FormWindow::showEvent(QShowEvent* event) {

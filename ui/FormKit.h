@@ -37,7 +37,7 @@ struct ControlPlace {
 template <class W>
 W* MakeControl(QWidget& parent, const char* name, std::span<const ControlPlace> places);
 
-QWidget* PlaceControl(QWidget& control, std::span<const ControlPlace> places);
+void PlaceControl(QWidget& control, std::span<const ControlPlace> places);
 
 // Sets a label's text and fits the label to it.
 void SetLabelText(QLabel& label, const QString& text);
@@ -65,9 +65,6 @@ class FormWindow : public QWidget {
 public:
     FormWindow(const QString& title, QSize clientSize);
 
-    // The window's size with its frame, as the window system reports it for the normal state.
-    QSize outerSize() const;
-
 protected:
     // The button Enter presses when no push button has the focus; null when there is none.
     virtual QAbstractButton* defaultButton() const = 0;
@@ -83,7 +80,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool pressDefault(QWidget& receiver);
+    void pressDefault(QWidget& receiver);
     void noteFrame();
 
     bool shownOnce_ = false;
