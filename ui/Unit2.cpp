@@ -124,7 +124,8 @@ void TForm2::ShowPictureView(const PictureBox& box) {
     show();
     Copy(box, *Image1);
     releaseSize();
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // A picture view left minimised comes back maximised.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     pictureView_ = true;
     fitPictureView();
     HideControl(*GroupBox1);
@@ -150,8 +151,8 @@ void TForm2::ShowResult() {
     activateWindow();
 }
 
-// The enlarged photograph's box takes the window's outer size, frame included, as the original
-// program did; its centre therefore lies a little off the client area's.
+// The enlarged photograph's box takes the window's outer size, frame included, so it reaches a
+// little past the client area and the photograph sits slightly off the client area's centre.
 void TForm2::fitPictureView() {
     const QSize outer = frameGeometry().size();
     Image1->setGeometry(0, 0, outer.width(), outer.height());

@@ -560,8 +560,10 @@ private slots:
         QTest::mouseClick(enlarged, Qt::LeftButton);
         QVERIFY(!w.form2.isVisible());
 
-        // Focus passing into the quiz window hides it too.
+        // Focus passing into the quiz window hides it too. A view left minimised comes back.
+        w.form2.setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
         QTest::mouseClick(w.box("Image3"), Qt::LeftButton);
+        QVERIFY(!w.form2.isMinimized());
         QVERIFY(enlarged->picture().sharesDataWith(w.box("Image3")->picture()));
         QVERIFY(QTest::qWaitForWindowActive(&w.form2));
         w.form1.activateWindow();
