@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb and openbox, driven by keys and clicks through xdotool.
-# Usage: run-windows.sh KVETLOR MAKE_PICTURES GRAB OUTPUT_FOLDER
+# Usage: run-windows.sh KVETLOR MAKE_PICTURES GRAB OUTPUT_FOLDER [SAMPLE_SET]
+# It plays on SAMPLE_SET when that holds an obr folder, else on pictures that MAKE_PICTURES draws.
 # Screenshots land in OUTPUT_FOLDER/screenshots. Every wait is bounded.
 set -euo pipefail
 
@@ -45,7 +46,11 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-"$make_pictures" "$work/pictures"
+pictures=$work/pictures
+"$make_pictures" "$pictures"
+if [[ -n ${5:-} && -d $5/obr ]]; then
+    pictures=$(realpath "$5")
+fi
 
 # The visible top-level window titled exactly $1, or nothing.
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true; }
@@ -89,7 +94,7 @@ shoot() {
 key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
 # Starts the program in picture folder $1 (the sample set by default).
 launch() {
-    (cd "${1:-$work/pictures}" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+    (cd "${1:-$pictures}" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
     program=$!
 }
 start() {
@@ -199,7 +204,7 @@ ended
 
 # A missing photograph of item 0 is reported in a box titled after the program file, before
 # the start window comes; the program still starts.
-"$make_pictures" "$work/broken"
+cp -r "$work/pictures" "$work/broken"
 rm "$work/broken/obr/0/0.jpg"
 launch "$work/broken"
 if wait_for kvetlor; then
