@@ -60,7 +60,6 @@ private:
     void openPictureView(const PictureBox& box);
     void nextQuestion();
     void endRound(int wrongAnswers);
-    void clearAnswers();
     void showQuestionNo();
 
     ErrorDisplay& errors_;
