@@ -65,12 +65,25 @@ wait_for() {
     done
     return 1
 }
+# The frame of window $1 as "left right top bottom"; openbox may take a moment to set it.
+frame_of() {
+    local line
+    for _ in $(seq 50); do
+        line=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null || true)
+        if [[ $line == *=* ]]; then
+            echo "${line#*= }" | tr -d ,
+            return
+        fi
+        sleep 0.1
+    done
+    echo 0 0 0 0
+}
 # Outer size of window $1 as "WxH", the frame that openbox reports included.
 outer_size() {
     local id=$1 w h l r t b
     eval "$(xdotool getwindowgeometry --shell "$id")"
     w=$WIDTH h=$HEIGHT
-    read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    read -r l r t b < <(frame_of "$id")
     echo "$((w + l + r))x$((h + t + b))"
 }
 client_size() {
@@ -83,7 +96,7 @@ shoot() {
     local area=()
     if [[ -n ${2:-} ]]; then
         local l r t b x y w h
-        read -r l r t b < <(xprop -id "$2" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+        read -r l r t b < <(frame_of "$2")
         read -r x y w h < <(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x = $NF}
             /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF} /Height:/ {h = $NF}
             END {print x, y, w, h}')
@@ -172,6 +185,11 @@ finish_round_by_enter 1
 [[ -n $(window "Start page") && -z $(window Kvetlor) ]] &&
     pass "a whole round by keys ends on the result panel"
 form2=$(window "Start page")
+# The window is shown first and then sized, so give the window system a moment.
+for _ in $(seq 50); do
+    [[ $(outer_size "$form2") == 392x183 ]] && break
+    sleep 0.1
+done
 [[ $(outer_size "$form2") == 392x183 ]] && pass "result panel outer 392x183" ||
     fail "result panel outer size is $(outer_size "$form2")"
 shoot result-panel.png "$form2"
