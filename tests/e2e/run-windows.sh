@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# pass only prints, so "check && pass || fail" is an if-then-else here.
+# shellcheck disable=SC2015
 # The real program under Xvfb and openbox, driven by keys and clicks through xdotool.
 # Usage: run-windows.sh KVETLOR MAKE_PICTURES GRAB OUTPUT_FOLDER [SAMPLE_SET]
 # It plays on SAMPLE_SET when that holds an obr folder, else on pictures that MAKE_PICTURES draws.
@@ -37,7 +39,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
