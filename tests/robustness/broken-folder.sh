@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The real program under Xvfb and openbox on a picture folder with every kind of bad file: it
+# starts, shows one error box per fault with its text, a whole round can be played, and it ends
+# with exit code 0.
+# Usage: broken-folder.sh KVETLOR MAKE_PICTURES BREAK_FILE SELECTION OUTPUT_FOLDER
+#
+# The boxes' texts are read the way a user would copy them: a triple click on the message selects
+# it, and SELECTION prints the X selection. Every wait is bounded.
+set -euo pipefail
+
+if [[ -z ${KVETLOR_BROKEN_TIMED:-} ]]; then
+    export KVETLOR_BROKEN_TIMED=1
+    exec timeout 200 "$0" "$@"
+fi
+
+kvetlor=$(realpath "$1") make_pictures=$(realpath "$2") break_file=$(realpath "$3")
+selection=$(realpath "$4") out=$(realpath "$5")
+work=$(mktemp -d)
+work=$(realpath "$work")
+mkdir -p "$out"
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+# A sound folder, then one fault per file. Item 0 stays sound, so the round has its 18 questions.
+folder=$work/pictures
+"$make_pictures" "$folder"
+rm "$folder/obr/0/4.jpg"
+printf 'no photograph here\n' >"$folder/obr/0/6.jpg"
+: >"$folder/obr/0/11.jpg"
+"$break_file" cut-scan "$folder/obr/2/12.jpg"
+"$break_file" cut-headers "$folder/obr/2/13.jpg"
+rm "$folder/obr/2/14.jpg" && mkdir "$folder/obr/2/14.jpg"
+rm "$folder/obr/2/15.jpg" && mkfifo "$folder/obr/2/15.jpg"
+"$break_file" huge-header "$folder/obr/2/16.jpg"
+
+# What the boxes must say, in any order: the file cut in its image data shows without a box.
+expected=(
+    "Cannot open file \"$folder/obr/0/4.jpg\". No such file or directory."
+    "JPEG error #53."
+    "JPEG error #42."
+    "JPEG error #51."
+    "Cannot open file \"$folder/obr/2/14.jpg\". Is a directory."
+    "Cannot open file \"$folder/obr/2/15.jpg\". Operation not supported."
+    "JPEG error #41."
+)
+
+# The visible window titled exactly $1 (xdotool's own match ignores case, and the error boxes'
+# title "kvetlor" differs from the quiz window's "Kvetlor" only in case), or nothing.
+window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$1" ]] && { echo "$id"; return 0; }
+    done
+    return 0
+}
+# Waits up to 10 s until window $1 is shown (or, with "hidden", gone); false on time-out.
+wait_for() {
+    local want=${2:-shown} id
+    for _ in $(seq 100); do
+        id=$(window "$1")
+        if [[ $want == shown && -n $id ]] || [[ $want == hidden && -z $id ]]; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+key() { xdotool key --clearmodifiers "$@"; }
+# Lets the program handle the last key: the loads, the first paint and any box it brings.
+settle() { sleep "${KVETLOR_SETTLE:-0.4}"; }
+
+shown=()
+# Reads the text of error box $1 by selecting it with a triple click, then closes it with Enter.
+read_box() {
+    local id=$1 text=
+    for _ in 1 2 3; do
+        "$selection" clear 2>/dev/null
+        # Inside the message, right of the stop icon, on its first line. xdotool's absolute
+        # window position is off by the frame, so the point is given relative to the box.
+        xdotool mousemove --window "$id" 90 16
+        sleep 0.2
+        xdotool click --repeat 3 --delay 100 1
+        sleep 0.3
+        text=$(timeout 10 "$selection" 2>/dev/null || true)
+        [[ -n $text ]] && break
+        # Past the double-click time, so the next clicks start a new count.
+        sleep 0.6
+    done
+    shown+=("$text")
+    key Return
+    for _ in $(seq 50); do
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.1
+    done
+    fail "error box $id did not close"
+}
+
+(cd "$folder" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+program=$!
+
+wait_for "Start page" && pass "the program starts on the broken folder" ||
+    fail "no start window"
+[[ -z $(window kvetlor) ]] && pass "no error box at start: item 0 is sound" ||
+    fail "an error box at start"
+key Return
+wait_for Kvetlor && pass "OK shows the quiz window" || fail "no quiz window after OK"
+settle
+
+# The round by Enter alone: every answer empty, so each question is a correction and NEXT; a box
+# that comes up is read and closed first.
+presses=0
+for _ in $(seq 120); do
+    box=$(window kvetlor)
+    if [[ -n $box ]]; then
+        read_box "$box"
+        settle
+    elif [[ -n $(window Kvetlor) ]]; then
+        key Return
+        presses=$((presses + 1))
+        settle
+    elif [[ -n $(window "Start page") ]]; then
+        break
+    else
+        sleep 0.1
+    fi
+done
+if [[ -n $(window "Start page") && -z $(window Kvetlor) ]]; then
+    pass "the round was played to the result panel ($presses presses, ${#shown[@]} boxes)"
+else
+    fail "the round did not reach the result panel"
+fi
+
+# Each expected text exactly once, and nothing else.
+missing=0
+for text in "${expected[@]}"; do
+    found=-1
+    for i in "${!shown[@]}"; do
+        [[ ${shown[$i]} == "$text" ]] && { found=$i; break; }
+    done
+    if ((found < 0)); then
+        fail "no box said: $text"
+        missing=1
+    else
+        unset "shown[$found]"
+    fi
+done
+((missing == 0)) && pass "every fault was reported once, in a box titled kvetlor, with its text"
+for text in "${shown[@]}"; do fail "unexpected box: $text"; done
+
+# "Konec": the focus is on the window after the panel change, so Tab reaches Konec first.
+key Tab
+key Return
+rc=running
+for _ in $(seq 200); do
+    if ! kill -0 "$program" 2>/dev/null; then
+        rc=0
+        wait "$program" || rc=$?
+        break
+    fi
+    sleep 0.1
+done
+if [[ $rc == 0 ]]; then
+    pass "Konec ends the program with 0"
+else
+    fail "Konec: $rc"
+    tail -n 30 "$work/kvetlor.log"
+    [[ $rc == running ]] && kill "$program"
+fi
+
+echo "$failures failed"
+((failures == 0))
