@@ -1,6 +1,9 @@
 #include "ui/FormKit.h"
 
+#include "pictures/PictureBox.h"
+
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -34,6 +37,19 @@ void PlaceControl(QWidget& control, std::span<const ControlPlace> places) {
 void SetLabelText(QLabel& label, const QString& text) {
     label.setText(text);
     label.adjustSize();
+}
+
+void AnnounceLabel(QLabel& label, const QString& text, const QString& spoken) {
+    // Qt sends the name-change event from setAccessibleName on every call, also when the name
+    // stays the same (the same plant's name a round later), and a named label sends none for
+    // its text: so each call announces exactly once.
+    label.setAccessibleName(spoken.isEmpty() ? text.simplified() : spoken);
+    SetLabelText(label, text);
+}
+
+void NameControl(QWidget& control, const QString& name, const QString& description) {
+    control.setAccessibleName(name);
+    control.setAccessibleDescription(description);
 }
 
 namespace {
@@ -84,6 +100,17 @@ QIcon MainIcon() {
     return QIcon(QStringLiteral(":/MAINICON"));
 }
 
+namespace {
+
+// A picture box is an image to a screen reader, not an empty panel.
+QAccessibleInterface* PictureBoxAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(PictureBox::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
+} // namespace
+
 FormWindow::FormWindow(const QString& title, QSize clientSize)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -100,6 +127,8 @@ FormWindow::FormWindow(const QString& title, QSize clientSize)
              area.top() + (area.height() - clientSize.height()) / 2);
     }
     qApp->installEventFilter(this);
+    // Installed once however many windows ask.
+    QAccessible::installFactory(PictureBoxAccessible);
 }
 
 QSize FormWindow::clientSizeForOuter(QSize outer) const {

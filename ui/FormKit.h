@@ -42,6 +42,14 @@ void PlaceControl(QWidget& control, std::span<const ControlPlace> places);
 // Sets a label's text and fits the label to it.
 void SetLabelText(QLabel& label, const QString& text);
 
+// As SetLabelText, for a label a screen reader must read out when it changes: its accessible
+// name becomes spoken (by default the text without the spaces that only lay it out), and each
+// call is announced by one name-change event, also when the name stays the same.
+void AnnounceLabel(QLabel& label, const QString& text, const QString& spoken = {});
+
+// Gives a control the accessible name (and description) a screen reader reads for it.
+void NameControl(QWidget& control, const QString& name, const QString& description = {});
+
 // Hiding or disabling the control that holds its window's focus hands the focus to the window
 // itself, not to the next control, so that Enter then presses the default button.
 void HideControl(QWidget& control);

@@ -7,6 +7,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Lets the desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.kvetlor.kvetlor"));
     // The program ends only on "Konec" or when one of its windows is closed, never because both
     // happen to be hidden for a moment.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -93,6 +93,19 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     setTabOrder(ComboBox1, Edit1);
     setTabOrder(Edit1, BitBtn1);
 
+    // What a screen reader reads. The photographs are named by their place, never by the plant,
+    // which would give the answer away, and numbered as the eye meets them: left, right, then the
+    // lower middle one (sets 0, 2 and 3). The button and Label1 read their texts.
+    NameControl(*GroupBox1, QStringLiteral("Fotografie"));
+    NameControl(*Image1, QStringLiteral("Fotografie 1"));
+    NameControl(*Image3, QStringLiteral("Fotografie 2"));
+    NameControl(*Image2, QStringLiteral("Fotografie 3"));
+    NameControl(*GroupBox2, QStringLiteral("Odpověď"));
+    NameControl(*ComboBox1, QStringLiteral("Název rostliny"),
+                QStringLiteral("Vyberte název rostliny ze seznamu"));
+    NameControl(*Edit1, QStringLiteral("Název rostliny"), QStringLiteral("Napište název rostliny"));
+    NameControl(*GroupBox3, QStringLiteral("Oprava"));
+
     for (PictureBox* box : {Image1, Image3, Image2})
         connect(box, &PictureBox::decodeFailed, this,
                 [this](const QString& message) { errors_.report(message); });
@@ -130,10 +143,12 @@ void TForm1::FormActivate() {
         round_.Advanced = false;
         ComboBox1->show();
         HideControl(*Edit1);
+        Label1->setBuddy(ComboBox1);
     } else if (startWindow_->RadioButton2->isChecked()) {
         round_.Advanced = true;
         Edit1->show();
         HideControl(*ComboBox1);
+        Label1->setBuddy(Edit1);
     }
 }
 
@@ -163,16 +178,19 @@ void TForm1::BitBtn1Click() {
     }
     EnableControl(*Edit1, false);
     EnableControl(*ComboBox1, false);
-    const PressOutcome outcome =
-        Judge(round_, ComboBox1->currentText().toStdString(), Edit1->text().toStdString(), phase);
+    // Some keyboards and input methods type "č" as c and a combining caron; the catalogue's names
+    // are precomposed (NFC), so both answers are compared in that form. Nothing else is relaxed.
+    const PressOutcome outcome = Judge(
+        round_, ComboBox1->currentText().normalized(QString::NormalizationForm_C).toStdString(),
+        Edit1->text().normalized(QString::NormalizationForm_C).toStdString(), phase);
     const QString rightName = Text(ItemNames[static_cast<std::size_t>(round_.CurrentItem)]);
     switch (outcome.kind) {
     case PressOutcome::Kind::ShowCorrection:
     case PressOutcome::Kind::ShowCorrectionLast:
         GroupBox3->show();
-        SetLabelText(*Label3, rightName);
+        AnnounceLabel(*Label3, rightName);
         BitBtn1->setText(Caption(outcome.newPhase));
-        SetLabelText(*Label7, Text(WrongLabel(outcome.wrongAnswers, round_.QuestionNo)));
+        AnnounceLabel(*Label7, Text(WrongLabel(outcome.wrongAnswers, round_.QuestionNo)));
         break;
     case PressOutcome::Kind::NextQuestion:
         nextQuestion();
@@ -201,8 +219,8 @@ void TForm1::endRound(int wrongAnswers) {
         startWindow_->ShowResult();
     hide();
     if (startWindow_ != nullptr)
-        SetLabelText(*startWindow_->Label1,
-                     Text(ScoreText(round_.Advanced, wrongAnswers, round_.QuestionNo)));
+        AnnounceLabel(*startWindow_->Label1,
+                      Text(ScoreText(round_.Advanced, wrongAnswers, round_.QuestionNo)));
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     BeginRound(round_);
     LoadItemPictures();
@@ -216,7 +234,8 @@ void TForm1::endRound(int wrongAnswers) {
 }
 
 void TForm1::showQuestionNo() {
-    SetLabelText(*Label6, Text(QuestionLabel(round_.QuestionNo)));
+    AnnounceLabel(*Label6, Text(QuestionLabel(round_.QuestionNo)),
+                  QStringLiteral("Otázka %1").arg(round_.QuestionNo));
 }
 
 void TForm1::LoadItemPictures() {

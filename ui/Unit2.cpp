@@ -70,6 +70,12 @@ TForm2::TForm2(TForm1& quizWindow, ErrorDisplay& errors)
     for (QRadioButton* level : {RadioButton1, RadioButton2})
         SetColours(*level, {{QPalette::WindowText, Qt::white}});
 
+    // The group boxes' titles are blank or padded with spaces; a screen reader gets plain names.
+    // The enlarged photograph, like the small ones, never tells the plant.
+    NameControl(*Image1, QStringLiteral("Zvětšená fotografie"));
+    NameControl(*GroupBox1, QStringLiteral("Obtížnost"));
+    NameControl(*GroupBox2, QStringLiteral("Výsledek"));
+
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, Button1);
     setTabOrder(Button1, Button2);

@@ -7,6 +7,7 @@
 #include "ui/Unit2.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -139,6 +140,47 @@ void Type(QWidget& widget, const QString& text) {
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+
+QString AccessibleText(QObject* object, QAccessible::Text text = QAccessible::Name) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible != nullptr ? accessible->text(text) : QStringLiteral("<none>");
+}
+
+// The name changes a screen reader is told of: the object and its name at that moment. The
+// handler Qt takes is a plain function, so the record lives in a function's static.
+struct Announcement {
+    QObject* object;
+    QString name;
+};
+std::vector<Announcement>& Announcements() {
+    static std::vector<Announcement> heard;
+    return heard;
+}
+void Hear(QAccessibleEvent* event) {
+    if (event->type() != QAccessible::NameChanged)
+        return;
+    if (QAccessibleInterface* accessible = event->accessibleInterface())
+        Announcements().push_back({event->object(), accessible->text(QAccessible::Name)});
+}
+// Takes Qt's accessibility events for as long as it lives.
+struct Listening {
+    Listening() {
+        Announcements().clear();
+        QAccessible::installUpdateHandler(Hear);
+    }
+    ~Listening() { QAccessible::installUpdateHandler(nullptr); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+    static QStringList heard(QObject* object) {
+        QStringList names;
+        for (const Announcement& a : Announcements())
+            if (a.object == object)
+                names << a.name;
+        return names;
+    }
+    static void clear() { Announcements().clear(); }
+};
 
 // Which of Image1, Image3, Image2 an item shows, by the groups of the catalogue.
 std::array<bool, 3> ExpectedBoxes(int item) {
@@ -672,6 +714,139 @@ private slots:
         QCOMPARE(w.list()->currentIndex(), -1);
         QVERIFY(w.box("Image1")->isVisibleTo(&w.form1));
         QVERIFY(w.box("Image1")->picture().empty());
+    }
+
+    // Each control reads as its caption or its role; a photograph never reads as its plant.
+    void accessibleNames() {
+        Windows& w = make();
+        struct Expected {
+            QWidget* window;
+            const char* control;
+            QString name;
+        };
+        const auto check = [&w](std::initializer_list<Expected> table) {
+            for (const Expected& e : table)
+                QCOMPARE(AccessibleText(w.get<QWidget>(*e.window, e.control)), e.name);
+        };
+        check({{&w.form2, "GroupBox1", "Obtížnost"},
+               {&w.form2, "RadioButton1", "Začátečník"},
+               {&w.form2, "RadioButton2", "Pokročilý"},
+               {&w.form2, "Button1", "OK"},
+               {&w.form2, "GroupBox2", "Výsledek"},
+               {&w.form2, "Button3", "Znovu"},
+               {&w.form2, "Button2", "Konec"},
+               {&w.form2, "Image1", "Zvětšená fotografie"}});
+        QVERIFY(startQuiz(w));
+        check({{&w.form1, "GroupBox1", "Fotografie"},
+               {&w.form1, "Image1", "Fotografie 1"},
+               {&w.form1, "Image3", "Fotografie 2"},
+               {&w.form1, "Image2", "Fotografie 3"},
+               {&w.form1, "GroupBox2", "Odpověď"},
+               {&w.form1, "Label1", "Název"},
+               {&w.form1, "ComboBox1", "Název rostliny"},
+               {&w.form1, "Edit1", "Název rostliny"},
+               {&w.form1, "Label6", "Otázka 1"},
+               {&w.form1, "BitBtn1", "OK"},
+               {&w.form1, "GroupBox3", "Oprava"}});
+        QCOMPARE(AccessibleText(w.list(), QAccessible::Description),
+                 QStringLiteral("Vyberte název rostliny ze seznamu"));
+        QCOMPARE(AccessibleText(w.edit(), QAccessible::Description),
+                 QStringLiteral("Napište název rostliny"));
+        for (const char* name : {"Image1", "Image2", "Image3"})
+            QCOMPARE(QAccessible::queryAccessibleInterface(w.box(name))->role(),
+                     QAccessible::Graphic);
+        // "Název" labels the answer control of the level.
+        QCOMPARE(w.label("Label1")->buddy(), w.list());
+
+        // A whole round of wrong answers: the correction reads its texts, the photographs never
+        // read a plant's name, whichever is shown.
+        while (w.form1.isVisible()) {
+            for (const char* box : {"Image1", "Image2", "Image3"}) {
+                const QString heard = AccessibleText(w.box(box)) + ' ' +
+                                      AccessibleText(w.box(box), QAccessible::Description);
+                for (int item = 0; item < ItemCount; ++item)
+                    QVERIFY2(!heard.contains(Name(item), Qt::CaseInsensitive),
+                             qPrintable(heard + " names item " + QString::number(item)));
+            }
+            QCOMPARE(AccessibleText(w.label("Label6")),
+                     QStringLiteral("Otázka %1").arg(w.questionNo()));
+            const int item = w.item();
+            const int questionNo = w.questionNo();
+            Enter(w.form1);
+            QCOMPARE(AccessibleText(w.label("Label3")), Name(item));
+            QCOMPARE(AccessibleText(w.label("Label7")),
+                     QStringLiteral("Chyb: %1/%2").arg(questionNo).arg(questionNo));
+            QCOMPARE(AccessibleText(w.quizButton()), w.quizButton()->text());
+            Enter(w.form1);
+        }
+        QCOMPARE(AccessibleText(w.score()), QStringLiteral("Začátečník: Skore: 18 / 18"));
+
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2);
+        w.get<QRadioButton>(w.form2, "RadioButton2")->setChecked(true);
+        QVERIFY(startQuiz(w));
+        QCOMPARE(w.label("Label1")->buddy(), w.edit());
+    }
+
+    // The correction, the next question's number and the score are announced once each time
+    // they are shown, also when the text is what it was a round ago. Needs an active bridge.
+    void announcements() {
+        if (qEnvironmentVariableIsEmpty("KVETLOR_A11Y_SESSION"))
+            QSKIP("needs the accessibility bus: tests/e2e/a11y-session.sh runs this");
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        // The bridge comes up once it has found the bus, from the event loop.
+        QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000));
+        for (int round = 1; round <= 2; ++round) {
+            Listening listening;
+            Enter(w.form1);
+            QCOMPARE(Listening::heard(w.label("Label3")), QStringList{Name(0)});
+            QCOMPARE(Listening::heard(w.label("Label7")), QStringList{"Chyb: 1/1"});
+            Listening::clear();
+            Enter(w.form1);
+            QCOMPARE(Listening::heard(w.label("Label6")), QStringList{"Otázka 2"});
+            while (w.form1.isVisible())
+                Enter(w.form1);
+            QCOMPARE(Listening::heard(w.score()), QStringList{"Začátečník: Skore: 18 / 18"});
+            QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+            Enter(w.form2);
+            QVERIFY(startQuiz(w));
+        }
+    }
+
+    void catalogueNamesArePrecomposed() {
+        for (const auto& names : {ItemNames, ListNames})
+            for (std::string_view name : names)
+                QCOMPARE(Text(name).normalized(QString::NormalizationForm_C), Text(name));
+    }
+
+    // A typed name counts in its precomposed form; nothing else about it is loosened.
+    void typedNamesCompareComposed_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("right");
+        const QString name = Name(0);
+        const auto decomposed = [](const QString& text) {
+            return text.normalized(QString::NormalizationForm_D);
+        };
+        QTest::addRow("precomposed") << name << true;
+        QTest::addRow("decomposed") << decomposed(name) << true;
+        QTest::addRow("decomposed, small first letter") << decomposed(name.toLower()) << false;
+        QTest::addRow("decomposed, space after") << decomposed(name + ' ') << false;
+        QTest::addRow("without the carons") << QStringLiteral("Cicorka pestrá") << false;
+    }
+    void typedNamesCompareComposed() {
+        QFETCH(QString, typed);
+        QFETCH(bool, right);
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        w.get<QRadioButton>(w.form2, "RadioButton2")->setChecked(true);
+        QVERIFY(startQuiz(w));
+        w.edit()->setFocus();
+        Type(*w.edit(), typed);
+        QCOMPARE(w.edit()->text(), typed);
+        Enter(w.form1);
+        QCOMPARE(w.questionNo(), right ? 2 : 1);
+        QCOMPARE(w.correction()->isVisible(), !right);
     }
 
     // Closing either window or "Konec" ends the program's event loop with 0; minimising does not.
