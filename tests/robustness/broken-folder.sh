@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# pass only prints, so "check && pass || fail" is an if-then-else here.
+# shellcheck disable=SC2015
 # The real program under Xvfb and openbox on a picture folder with every kind of bad file: it
 # starts, shows one error box per fault with its text, a whole round can be played, and it ends
 # with exit code 0.
@@ -32,20 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+# shellcheck source=tests/e2e/display.sh
+source "$(dirname "$(realpath "$0")")/../e2e/display.sh"
+start_display "$work"
 
 # A sound folder, then one fault per file. Item 0 stays sound, so the round has its 18 questions.
 folder=$work/pictures
