@@ -21,8 +21,9 @@ void check(bool condition) {
         std::abort();
 }
 
-// Decoding a photograph as large as the guards allow takes seconds; the fuzzer looks for faults,
-// not for large pictures, so it decodes only up to this size (its headers are still read).
+// A picture as large as the guards allow takes most of a second and close to 1 GB to decode, and
+// mutated frame headers ask for such sizes often; the fuzzer decodes only up to this size (the
+// headers of larger ones are still read).
 constexpr std::int64_t MaxDecodedPixels = std::int64_t{1} << 22;
 
 struct Box {
