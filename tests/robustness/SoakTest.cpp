@@ -151,7 +151,7 @@ class SoakTest : public QObject {
         return false;
     }
 
-    // One round from the level panel to the result panel; false with a message on a fault.
+    // One round from the level panel to the result panel and back to the level panel.
     void playRound(int round) {
         const bool advanced = round % 3 == 2;
         QVERIFY(QTest::qWaitForWindowActive(form2_.get()));
