@@ -42,7 +42,7 @@ constexpr int WarmRound = 10;
 // last picture), up to some 15 MiB depending on which; the least over ten rounds is the floor
 // that a leak would raise.
 constexpr int Window = 10;
-constexpr double AllowedGrowthMiB = 4.0;
+[[maybe_unused]] constexpr double AllowedGrowthMiB = 4.0;
 
 double ResidentMiB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
