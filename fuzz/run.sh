@@ -8,13 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-2}
 
-werror=OFF
-[[ ${CI:-} == true ]] && werror=ON
-cmake -S . -B build-fuzz -DKVETLOR_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVETLOR_WERROR="$werror" >build-fuzz.log.tmp 2>&1 || {
-    cat build-fuzz.log.tmp >&2; rm -f build-fuzz.log.tmp; exit 1; }
-rm -f build-fuzz.log.tmp
-cmake --build build-fuzz --parallel "$(nproc)" --target picture_fuzz picture_fuzz_corpus
+KVETLOR_BUILD_TARGETS="picture_fuzz picture_fuzz_corpus" script/build build-fuzz -DKVETLOR_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 out=build-fuzz/fuzz
 rm -rf "$out/seed" "$out/artifacts"

@@ -7,7 +7,9 @@ program=$1 scratch=$2
 log=$scratch/xvfb
 mkdir -p "$log"
 
-pids=()
+# shellcheck source=../../tests/e2e/display.sh
+source "$(dirname "$(realpath "$0")")/../../tests/e2e/display.sh"
+
 cleanup() {
     local p
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -21,23 +23,7 @@ fail() {
     exit 1
 }
 
-# -displayfd lets the server pick a free display, so parallel tests never collide.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$log/display" 2>"$log/Xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s $log/display ]] && break
-    sleep 0.1
-done
-[[ -s $log/display ]] || fail "Xvfb did not start: $(cat "$log/Xvfb.log")"
-export DISPLAY=:$(head -1 "$log/display")
-
-HOME=$log XDG_CONFIG_HOME=$log/config openbox --sm-disable >"$log/openbox.log" 2>&1 &
-pids+=($!)
-# Alt+F4 and window activation need the window manager to be up.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+HOME=$log XDG_CONFIG_HOME=$log/config start_display "$log"
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     fail "openbox did not start: $(cat "$log/openbox.log")"
 

@@ -17,16 +17,9 @@ if [[ -z ${KVETLOR_A11Y_SESSION:-} ]]; then
 fi
 
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=display.sh
 source "$here/display.sh"
+begin_session
 start_display "$work"
 
 # The accessibility bus starts on the first request for its address, and its registry on the

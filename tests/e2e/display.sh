@@ -1,5 +1,22 @@
 # shellcheck shell=bash
-# Sourced by the end-to-end scripts: an X display of the test's own, under a window manager.
+# Sourced by the end-to-end scripts: a scratch folder and an X display of the test's own, under a
+# window manager.
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# begin_session: makes the scratch folder $work; at exit it is removed and the processes listed
+# in the array pids are killed.
+pids=()
+begin_session() {
+    work=$(realpath "$(mktemp -d)")
+    trap end_session EXIT
+}
+end_session() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
 
 # start_display WORK: starts Xvfb on a display it picks itself, so parallel runs never collide,
 # and openbox on it; exports DISPLAY and adds both processes to the array pids. Logs go to WORK.

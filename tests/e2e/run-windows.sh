@@ -15,24 +15,13 @@ fi
 kvetlor=$(realpath "$1") make_pictures=$(realpath "$2") grab=$(realpath "$3")
 out=$(realpath "$4")
 shots=$out/screenshots
-work=$(mktemp -d)
 mkdir -p "$shots"
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # shellcheck source=display.sh
 source "$(dirname "$(realpath "$0")")/display.sh"
+begin_session
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_display "$work"
 
 pictures=$work/pictures

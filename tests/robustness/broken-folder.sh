@@ -17,25 +17,13 @@ fi
 
 kvetlor=$(realpath "$1") make_pictures=$(realpath "$2") break_file=$(realpath "$3")
 selection=$(realpath "$4") out=$(realpath "$5")
-work=$(mktemp -d)
-work=$(realpath "$work")
 mkdir -p "$out"
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # shellcheck source=tests/e2e/display.sh
 source "$(dirname "$(realpath "$0")")/../e2e/display.sh"
+begin_session
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_display "$work"
 
 # A sound folder, then one fault per file. Item 0 stays sound, so the round has its 18 questions.
