@@ -6,12 +6,17 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# begin_session: makes the scratch folder $work; at exit it is removed and the processes listed
-# in the array pids are killed.
+# begin_session [--runtime]: makes the scratch folder $work; at exit it is removed and the
+# processes listed in the array pids are killed. With --runtime the program's runtime folder
+# (XDG_RUNTIME_DIR) is a private one inside it, so parallel runs share no sockets.
 pids=()
 begin_session() {
     work=$(realpath "$(mktemp -d)")
     trap end_session EXIT
+    if [[ ${1:-} == --runtime ]]; then
+        export XDG_RUNTIME_DIR=$work/runtime
+        mkdir -m 700 "$XDG_RUNTIME_DIR"
+    fi
 }
 end_session() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -38,4 +43,24 @@ start_display() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
+}
+
+# The visible window titled exactly $1 (xdotool's own match ignores case, and the error boxes'
+# title "kvetlor" differs from the quiz window's "Kvetlor" only in case), or nothing.
+window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$1" ]] && { echo "$id"; return 0; }
+    done
+    return 0
+}
+# Waits up to 10 s until window $1 is shown (or, with "hidden", gone); false on time-out.
+wait_for() {
+    local want=${2:-shown} id
+    for _ in $(seq 100); do
+        id=$(window "$1")
+        if [[ $want == shown && -n $id ]] || [[ $want == hidden && -z $id ]]; then return 0; fi
+        sleep 0.1
+    done
+    return 1
 }

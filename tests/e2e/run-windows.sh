@@ -19,9 +19,7 @@ mkdir -p "$shots"
 
 # shellcheck source=display.sh
 source "$(dirname "$(realpath "$0")")/display.sh"
-begin_session
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+begin_session --runtime
 start_display "$work"
 
 pictures=$work/pictures
@@ -30,19 +28,6 @@ if [[ -n ${5:-} && -d $5/obr ]]; then
     pictures=$(realpath "$5")
 fi
 
-# The visible top-level window titled exactly $1, or nothing.
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true; }
-# Waits up to 10 s until window $1 is shown (or, with "hidden", gone); false on time-out.
-wait_for() {
-    local name=$1 want=${2:-shown}
-    for _ in $(seq 100); do
-        local id
-        id=$(window "$name")
-        if [[ $want == shown && -n $id ]] || [[ $want == hidden && -z $id ]]; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
 # The frame of window $1 as "left right top bottom"; openbox may take a moment to set it.
 frame_of() {
     local line

@@ -21,9 +21,7 @@ mkdir -p "$out"
 
 # shellcheck source=tests/e2e/display.sh
 source "$(dirname "$(realpath "$0")")/../e2e/display.sh"
-begin_session
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+begin_session --runtime
 start_display "$work"
 
 # A sound folder, then one fault per file. Item 0 stays sound, so the round has its 18 questions.
@@ -49,25 +47,6 @@ expected=(
     "JPEG error #41."
 )
 
-# The visible window titled exactly $1 (xdotool's own match ignores case, and the error boxes'
-# title "kvetlor" differs from the quiz window's "Kvetlor" only in case), or nothing.
-window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$1" ]] && { echo "$id"; return 0; }
-    done
-    return 0
-}
-# Waits up to 10 s until window $1 is shown (or, with "hidden", gone); false on time-out.
-wait_for() {
-    local want=${2:-shown} id
-    for _ in $(seq 100); do
-        id=$(window "$1")
-        if [[ $want == shown && -n $id ]] || [[ $want == hidden && -z $id ]]; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
 key() { xdotool key --clearmodifiers "$@"; }
 # Lets the program handle the last key: the loads, the first paint and any box it brings.
 settle() { sleep "${KVETLOR_SETTLE:-0.4}"; }
