@@ -93,7 +93,7 @@ FolderCheck CheckStartFolder(const QString& path) {
 
 QString PlatformFolderDialog(const QString& startFolder) {
     return QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("Vyberte složku s fotografiemi (se složkou obr)"), startFolder);
+        nullptr, QStringLiteral("Vyberte složku s vlastními fotografiemi"), startFolder);
 }
 
 QString ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors, QSettings& settings) {

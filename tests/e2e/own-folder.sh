@@ -20,17 +20,6 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 start_display "$work"
 
-key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
-# Waits up to 20 s for the program to end; rc is its exit code, or "running".
-ended() {
-    rc=running
-    for _ in $(seq 200); do
-        kill -0 "$program" 2>/dev/null && { sleep 0.1; continue; }
-        rc=0
-        wait "$program" || rc=$?
-        return
-    done
-}
 
 # A camera's card: every photograph as N.JPG, in a folder whose name is no obr.
 camera=$work/Fotky\ z\ louky
