@@ -16,7 +16,8 @@ std::vector<std::string> ExpectedRows() {
         std::string row = "| " + std::to_string(item) + " | " +
                           std::string(kvetlor::ItemNames[static_cast<std::size_t>(item)]) + " |";
         for (kvetlor::PictureSet set : kvetlor::PictureSets)
-            row += kvetlor::HasPicture(set, item) ? " `" + std::to_string(item) + ".jpg` |" : " – |";
+            row +=
+                kvetlor::HasPicture(set, item) ? " `" + std::to_string(item) + ".jpg` |" : " – |";
         rows.push_back(row);
     }
     return rows;
