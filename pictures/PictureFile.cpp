@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,47 @@ std::filesystem::path absolutePath(const std::filesystem::path& path) {
     return ec ? path : absolute.lexically_normal();
 }
 
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The entry beside path whose name equals path's name without regard to ASCII case, as cameras
+// write "0.JPG" where the quiz asks for "0.jpg"; the first in byte order when there are several.
+// Empty when there is none or the folder cannot be listed.
+std::filesystem::path caseVariant(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string wanted = asciiLower(path.filename().string());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir || wanted.empty())
+        return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (asciiLower(name) == wanted && (best.empty() || name < best))
+            best = name;
+    }
+    return best.empty() ? std::filesystem::path() : folder / best;
+}
+
+// Opens path for reading; when it does not exist, its case variant (the exact name always
+// wins, since it is tried first). Errors keep errno of the first attempt unless a variant was
+// found and failed on its own.
+int openPicture(const std::filesystem::path& path) {
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    const std::filesystem::path variant = caseVariant(path);
+    if (variant.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(variant.c_str(), flags);
+}
+
 [[noreturn]] void refuse(const std::filesystem::path& path, int err) {
     throw PictureError(CannotOpenMessage(path, err));
 }
@@ -57,17 +100,15 @@ std::string CannotOpenMessage(const std::filesystem::path& path, int err) {
 }
 
 bool HasJpegExtension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string ext = asciiLower(path.extension().string());
     return ext == ".jpg" || ext == ".jpeg";
 }
 
 std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
     // Non-blocking, so that opening a FIFO without a writer returns at once; what it names is
-    // checked on the open descriptor before anything is read.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // checked on the open descriptor before anything is read. Messages name the path asked for,
+    // also when a case variant was opened.
+    FileDescriptor fd(openPicture(path));
     if (fd.get() < 0)
         refuse(path, errno);
     struct stat st {};

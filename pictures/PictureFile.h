@@ -10,8 +10,10 @@ namespace kvetlor {
 // Files larger than this are refused before they are read: no photograph comes near it.
 inline constexpr std::uintmax_t MaxPictureFileBytes = std::uintmax_t{512} << 20;
 
-// Reads the whole file at path. Only a regular file is read; a directory, FIFO or device is
-// refused without reading. Throws PictureError("Cannot open file "<absolute path>". <reason>").
+// Reads the whole file at path. When path does not exist, the one entry beside it whose name
+// differs only in ASCII case is read instead ("0.JPG" for "0.jpg"; the first in byte order if
+// several). Only a regular file is read; a directory, FIFO or device is refused without reading.
+// Throws PictureError("Cannot open file "<absolute path>". <reason>").
 std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path);
 
 // The message for a file that cannot be opened or read, for the system error number err.

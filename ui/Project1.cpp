@@ -1,11 +1,19 @@
+#include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/FormKit.h"
+#include "ui/StartFolder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <cstdio>
 
-int main(int argc, char* argv[]) {
+namespace {
+
+// The windows, in the working directory the command line settled on.
+int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
     QApplication application(argc, argv);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.kvetlor.kvetlor"));
@@ -14,10 +22,38 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(kvetlor::MainIcon());
 
-    kvetlor::MessageBoxDisplay errors;
+    kvetlor::MessageBoxDisplay boxes;
+    if (request.action == kvetlor::StartRequest::Action::ChooseFolder) {
+        // The chooser's last folder is the one thing the program keeps between runs.
+        QSettings settings(QStringLiteral("kvetlor"), QStringLiteral("kvetlor"));
+        const QString folder =
+            kvetlor::ChooseStartFolder(kvetlor::PlatformFolderDialog, boxes, settings);
+        if (folder.isEmpty())
+            return 0;
+        QDir::setCurrent(folder);
+    }
+
+    kvetlor::MissingFolderFilter errors(boxes, QDir::currentPath());
     // The quiz window first: it is prepared at question 1 while still hidden.
     kvetlor::TForm1 form1(errors);
     kvetlor::TForm2 form2(form1, errors);
     QApplication::exec();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const kvetlor::StartRequest request =
+        kvetlor::ReadCommandLine(kvetlor::ArgumentsOf(argc, argv));
+    std::fputs(request.output.toLocal8Bit().constData(), stdout);
+    std::fputs(request.error.toLocal8Bit().constData(), stderr);
+    if (request.action == kvetlor::StartRequest::Action::Exit)
+        return request.exitCode;
+    if (!request.folder.isEmpty() && !QDir::setCurrent(request.folder)) {
+        std::fprintf(stderr, "kvetlor: do složky „%s“ nelze přejít.\n",
+                     request.folder.toLocal8Bit().constData());
+        return 2;
+    }
+    return RunWindows(argc, argv, request);
 }

@@ -13,7 +13,8 @@ check_tree() {
         "share/metainfo/$app_id.metainfo.xml" \
         "share/icons/hicolor/32x32/apps/$app_id.png" \
         "share/icons/hicolor/scalable/apps/$app_id.svg" \
-        share/doc/kvetlor/LICENSE; do
+        share/doc/kvetlor/LICENSE \
+        share/doc/kvetlor/pro-ucitele.md; do
         [[ -f $root/$f ]] || fail "$f is not installed under $root"
     done
     [[ -x $root/bin/kvetlor ]] || fail "bin/kvetlor is not executable"

@@ -183,6 +183,47 @@ TEST_F(Files, ExtensionCaseIsIgnored) {
     }
 }
 
+// Camera names: a file asked for as N.jpg is found under another case of its name; the width of
+// each fixture tells which entry was read.
+TEST(CameraNames, CaseVariantIsReadWhenTheNameIsMissing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries; // written with widths 10, 20, ... in this order
+        int width;                        // of the entry read; 0 when the load must fail
+    };
+    const Case cases[] = {
+        {"upper case", {"0.JPG"}, 10},
+        {"mixed case", {"0.Jpg"}, 10},
+        {"exact name wins", {"0.JPG", "0.jpg", "0.Jpg"}, 20},
+        {"else first in byte order", {"0.jPG", "0.Jpg", "0.JPG"}, 30},
+        {"another file is no variant", {"00.jpg", "0.jpeg", "0.JPG.bak"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir.path() / "obr" / "0");
+        int width = 10;
+        for (const std::string& entry : c.entries) {
+            dir.write("obr/0/" + entry, Photo(width, 8));
+            width += 10;
+        }
+        const fs::path asked = dir.path() / "obr" / "0" / "0.jpg";
+        if (c.width == 0) {
+            EXPECT_EQ(LoadError(asked),
+                      "Cannot open file \"" + Absolute(asked) + "\". No such file or directory");
+            continue;
+        }
+        EXPECT_EQ(JpegPicture::Load(asked).width(), c.width);
+    }
+}
+
+// A variant that cannot be read is reported under the name the quiz asked for.
+TEST_F(Files, CaseVariantErrorsNameTheAskedPath) {
+    fs::create_directories(dir.path() / "0.JPG");
+    const fs::path asked = dir.path() / "0.jpg";
+    EXPECT_EQ(LoadError(asked), "Cannot open file \"" + Absolute(asked) + "\". Is a directory");
+}
+
 TEST_F(Files, LoadReadsTheHeaderOnly) {
     const JpegPicture picture = JpegPicture::Load(dir.write("p.jpg", Photo(48, 40)));
     EXPECT_EQ(picture.state(), JpegPicture::State::HeaderRead);

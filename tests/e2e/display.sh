@@ -64,3 +64,21 @@ wait_for() {
     done
     return 1
 }
+
+# A key press, with a moment for the program to take it.
+key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
+# Waits up to 20 s for the program whose process is $program to end and sets rc to its exit
+# code, or to "running"; on a failure the end of $work/kvetlor.log is shown.
+# shellcheck disable=SC2154
+ended() {
+    rc=running
+    for _ in $(seq 200); do
+        if ! kill -0 "$program" 2>/dev/null; then
+            rc=0
+            wait "$program" || rc=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [[ $rc == 0 || $rc == running ]] || tail -n 20 "$work/kvetlor.log" 2>/dev/null || true
+}

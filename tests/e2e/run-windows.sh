@@ -67,7 +67,6 @@ shoot() {
     fi
     "$grab" "$shots/$1" "${area[@]}" || fail "screenshot $1"
 }
-key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
 # Starts the program in picture folder $1 (the sample set by default).
 launch() {
     (cd "${1:-$pictures}" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
@@ -82,19 +81,6 @@ start_quiz() {
     start
     key Return
     wait_for Kvetlor || fail "no quiz window after OK"
-}
-# Waits up to 20 s for the program to end and sets rc to its exit code, or to "running".
-ended() {
-    rc=running
-    for _ in $(seq 200); do
-        if ! kill -0 "$program" 2>/dev/null; then
-            rc=0
-            wait "$program" || rc=$?
-            break
-        fi
-        sleep 0.1
-    done
-    [[ $rc == 0 || $rc == running ]] || tail -n 20 "$work/kvetlor.log"
 }
 # Plays the rest of a round by Enter alone, every answer empty: each question takes a wrong
 # answer and NEXT, so a whole round is 36 presses. $1 presses were made already. Keys queue up,

@@ -132,20 +132,11 @@ for text in "${shown[@]}"; do fail "unexpected box: $text"; done
 # "Konec": the focus is on the window after the panel change, so Tab reaches Konec first.
 key Tab
 key Return
-rc=running
-for _ in $(seq 200); do
-    if ! kill -0 "$program" 2>/dev/null; then
-        rc=0
-        wait "$program" || rc=$?
-        break
-    fi
-    sleep 0.1
-done
+ended
 if [[ $rc == 0 ]]; then
     pass "Konec ends the program with 0"
 else
     fail "Konec: $rc"
-    tail -n 30 "$work/kvetlor.log"
     [[ $rc == running ]] && kill "$program"
 fi
 

@@ -1,0 +1,268 @@
+// Where the quiz runs: the command line, the folder chooser, a start without obr/ and photographs
+// named as cameras name them. On the offscreen platform; error boxes are recorded.
+#include "pictures/JpegWriter.h"
+#include "quiz/Catalogue.h"
+#include "ui/CommandLine.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/StartFolder.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvetlor;
+
+namespace {
+
+class Recorder final : public ErrorDisplay {
+public:
+    QStringList texts;
+
+protected:
+    void present(const QString&, const QString& text) override { texts << text; }
+};
+
+// Makes folder/relative with its parents.
+void MakeFolder(const QString& folder, const QString& relative = QString()) {
+    QVERIFY(QDir(folder).mkpath(relative.isEmpty() ? QStringLiteral(".") : relative));
+}
+
+// Every photograph the catalogue names under folder/obr, each file called name(item).
+void WritePhotographs(const QString& folder, const std::function<QString(int)>& name) {
+    RawImage image;
+    image.width = 16;
+    image.height = 12;
+    image.pixels.assign(16 * 12 * 3, 90);
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(image);
+    for (int item = 0; item < ItemCount; ++item)
+        for (PictureSet set : PictureSets)
+            if (HasPicture(set, item)) {
+                const QString dir =
+                    QStringLiteral("%1/obr/%2").arg(folder).arg(static_cast<int>(set));
+                MakeFolder(dir);
+                WriteBytes((dir + u'/' + name(item)).toStdString(), jpeg);
+            }
+}
+
+// The working directory for one test; the previous one comes back at the end.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const QString& folder)
+        : previous_(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~WorkingDirectory() { QDir::setCurrent(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    QString previous_;
+};
+
+// Both windows on errors, played through a whole round by empty answers: every question wrong,
+// then NEXT. Returns the score the start window shows.
+QString PlayRoundOfWrongAnswers(ErrorDisplay& errors) {
+    TForm1 form1(errors);
+    TForm2 form2(form1, errors);
+    form2.Button1Click();
+    for (int press = 0; press < 36 && form1.isVisible(); ++press)
+        form1.BitBtn1Click();
+    if (form1.isVisible())
+        return QStringLiteral("the round did not end after 36 presses");
+    return form2.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+}
+
+const QString AllWrong = QStringLiteral("Začátečník: Skore: 18 / 18");
+
+} // namespace
+
+class StartTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid());
+        // Reachable by others too, so the unreadable folder is refused for its own mode.
+        QVERIFY(::chmod(QFile::encodeName(root_.path()).constData(), 0755) == 0);
+        for (const char* folder :
+             {"good/obr/0", "good/obr/2", "good/obr/3", "empty", "named/0", "elsewhere"})
+            MakeFolder(root_.path(), QString::fromLatin1(folder));
+        QFile file(root_.filePath(QStringLiteral("file.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    // argv -> exit code (-1: the quiz runs), standard error ("%1" is the scratch folder) and the
+    // folder the quiz runs in. Folders are given relative to the scratch folder.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("ranIn");
+        const QString hint = QStringLiteral("Nápověda: kvetlor --help\n");
+        QTest::addRow("none") << QStringList{} << -1 << QString() << QStringLiteral("elsewhere");
+        QTest::addRow("folder with obr") << QStringList{"../good"} << -1 << QString() << "good";
+        QTest::addRow("obr folder itself")
+            << QStringList{"../good/obr/"} << -1 << QString() << "good";
+        QTest::addRow("missing folder")
+            << QStringList{"../missing"} << 2
+            << QStringLiteral("kvetlor: Složka „%1/missing“ neexistuje.\n") << QString();
+        QTest::addRow("file")
+            << QStringList{"../file.jpg"} << 2
+            << QStringLiteral("kvetlor: „%1/file.jpg“ není složka, ale soubor. Zadejte složku, ve "
+                              "které je složka obr s fotografiemi.\n")
+            << QString();
+        QTest::addRow("empty folder")
+            << QStringList{"../empty"} << 2
+            << QStringLiteral("kvetlor: Ve složce „%1/empty“ není složka obr s fotografiemi "
+                              "(obr/0, obr/2 a obr/3).\n")
+            << QString();
+        QTest::addRow("picture sets not in obr")
+            << QStringList{"../named"} << 2
+            << QStringLiteral("kvetlor: Ve složce „%1/named“ jsou složky s fotografiemi (0, 2, 3), "
+                              "ale kvíz je hledá ve složce, která se jmenuje obr. Přejmenujte ji "
+                              "na obr, nebo ji přesuňte do nové složky obr.\n")
+            << QString();
+        QTest::addRow("two folders")
+            << QStringList{"../good", "../good"} << 2
+            << "kvetlor: zadejte nejvýš jednu složku.\n" + hint << QString();
+        QTest::addRow("chooser and folder")
+            << QStringList{"--choose-folder", "../good"} << 2
+            << "kvetlor: buď --choose-folder, nebo SLOŽKA, ne obojí.\n" + hint << QString();
+        QTest::addRow("help") << QStringList{"--help"} << 0 << QString() << QString();
+        QTest::addRow("version") << QStringList{"--version"} << 0 << QString() << QString();
+        QTest::addRow("unknown option") << QStringList{"--bogus"} << 2
+                                        << "kvetlor: Unknown option 'bogus'.\n" + hint << QString();
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        QFETCH(QString, ranIn);
+        const WorkingDirectory here(root_.filePath(QStringLiteral("elsewhere")));
+        const StartRequest request =
+            ReadCommandLine(QStringList{QStringLiteral("/usr/bin/kvetlor")} + arguments);
+        QCOMPARE(request.error,
+                 error.contains(QStringLiteral("%1")) ? error.arg(root_.path()) : error);
+        if (exitCode < 0) {
+            QCOMPARE(request.action, StartRequest::Action::Quiz);
+            const QString folder = request.folder.isEmpty() ? QDir::currentPath() : request.folder;
+            QCOMPARE(folder, root_.filePath(ranIn));
+            QVERIFY(request.output.isEmpty());
+            return;
+        }
+        QCOMPARE(request.action, StartRequest::Action::Exit);
+        QCOMPARE(request.exitCode, exitCode);
+        if (arguments == QStringList{QStringLiteral("--version")})
+            QCOMPARE(request.output, QStringLiteral("kvetlor " KVETLOR_VERSION "\n"));
+        else if (arguments == QStringList{QStringLiteral("--help")})
+            QVERIFY(
+                request.output.startsWith(QStringLiteral("Usage: kvetlor [options] [SLOŽKA]")) &&
+                request.output.contains(QStringLiteral("--choose-folder")));
+        else
+            QVERIFY(request.output.isEmpty());
+    }
+
+    void chooseFolderOption() {
+        const StartRequest request =
+            ReadCommandLine({QStringLiteral("kvetlor"), QStringLiteral("--choose-folder")});
+        QCOMPARE(request.action, StartRequest::Action::ChooseFolder);
+        QVERIFY(request.error.isEmpty());
+    }
+
+    // A folder this process may not list. Root may list anything, so it drops to nobody meanwhile.
+    void unreadableFolder() {
+        const QString locked = root_.filePath(QStringLiteral("locked"));
+        MakeFolder(locked, QStringLiteral("obr/0"));
+        QVERIFY(QFile::setPermissions(locked, {}));
+        const bool root = ::geteuid() == 0;
+        if (root && ::seteuid(65534) != 0)
+            QSKIP("running as root, and cannot drop to the user nobody");
+        const StartRequest request = ReadCommandLine({QStringLiteral("kvetlor"), locked});
+        if (root)
+            QVERIFY(::seteuid(0) == 0);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(request.action, StartRequest::Action::Exit);
+        QCOMPARE(request.exitCode, 2);
+        QCOMPARE(request.error,
+                 QStringLiteral("kvetlor: Složku „%1“ nelze číst: chybí oprávnění ke čtení.\n")
+                     .arg(locked));
+    }
+
+    // A refused folder shows why and brings the chooser back, where it was last closed; a good
+    // one is taken; the next run opens there again, and cancelling chooses nothing.
+    void chooserUntilAGoodFolder() {
+        const QString ini = root_.filePath(QStringLiteral("chooser.ini"));
+        QStringList answers{root_.filePath(QStringLiteral("empty")),
+                            root_.filePath(QStringLiteral("good/obr"))};
+        QStringList openedAt;
+        const FolderDialog stub = [&](const QString& start) {
+            openedAt << start;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        Recorder errors;
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            QCOMPARE(ChooseStartFolder(stub, errors, settings),
+                     root_.filePath(QStringLiteral("good")));
+        }
+        QCOMPARE(openedAt,
+                 (QStringList{QDir::homePath(), root_.filePath(QStringLiteral("empty"))}));
+        QCOMPARE(errors.texts,
+                 QStringList{ErrorBoxText(
+                     CheckStartFolder(root_.filePath(QStringLiteral("empty"))).refusal)});
+        QVERIFY(errors.texts.first().contains(root_.filePath(QStringLiteral("empty"))));
+
+        QSettings settings(ini, QSettings::IniFormat);
+        QCOMPARE(ChooseStartFolder(stub, errors, settings), QString());
+        QCOMPARE(openedAt.last(), root_.filePath(QStringLiteral("good/obr")));
+        QCOMPARE(errors.texts.size(), 1);
+    }
+
+    // No obr/ where the quiz starts: one box saying so, no box per photograph, a whole round.
+    void startWithoutPictureFolder() {
+        const QString folder = root_.filePath(QStringLiteral("empty"));
+        const WorkingDirectory here(folder);
+        Recorder boxes;
+        MissingFolderFilter errors(boxes, QDir::currentPath());
+        QCOMPARE(PlayRoundOfWrongAnswers(errors), AllWrong);
+        QCOMPARE(boxes.texts, QStringList{ErrorBoxText(MissingPictureFolderMessage(folder))});
+    }
+
+    // With obr/ there, a missing photograph is still reported each time it is loaded.
+    void missingPhotographPassesTheFilter() {
+        const WorkingDirectory here(root_.filePath(QStringLiteral("good")));
+        Recorder boxes;
+        MissingFolderFilter errors(boxes, QDir::currentPath());
+        TForm1 form1(errors);
+        QCOMPARE(boxes.texts.size(), 2);
+        for (const QString& text : boxes.texts)
+            QVERIFY2(text.startsWith(
+                         QStringLiteral("Cannot open file \"%1/obr/").arg(QDir::currentPath())),
+                     qPrintable(text));
+    }
+
+    // Photographs named N.JPG, as a camera writes them, play a whole round without a box.
+    void cameraNamesPlayARound() {
+        QTemporaryDir camera;
+        WritePhotographs(camera.path(),
+                         [](int item) { return QStringLiteral("%1.JPG").arg(item); });
+        const WorkingDirectory here(camera.path());
+        Recorder boxes;
+        QCOMPARE(PlayRoundOfWrongAnswers(boxes), AllWrong);
+        QCOMPARE(boxes.texts, QStringList{});
+    }
+};
+
+QTEST_MAIN(StartTest)
+#include "StartTest.moc"
