@@ -38,7 +38,7 @@ PictureRect PictureBox::pictureRect() const {
 void PictureBox::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
-    const DecodedImage* image = picture_.decode();
+    const DecodedImage* image = picture_.decode(pool_.get());
     if (auto error = picture_.takeDecodeError()) {
         // Reported once the paint is over: a modal box opened from inside paintEvent would
         // re-enter painting.
