@@ -1,6 +1,7 @@
 // Speed of the picture path against bare libjpeg and Qt's own JPEG reader, on a 12 MP photo-like
 // file made here. Prints the medians' ratios at the end.
 
+#include "pictures/ImagePool.h"
 #include "pictures/JpegCodec.h"
 #include "pictures/JpegPicture.h"
 #include "pictures/JpegWriter.h"
@@ -20,7 +21,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kvetlor {
 namespace {
@@ -90,11 +93,11 @@ const Photos& photos() {
     return made;
 }
 
-// libjpeg alone, with the settings the pictures use, into a buffer allocated the same way;
-// quantize only for greyscale: 236 levels with the given dither mode. The files are our own, so
-// an error is a broken benchmark and aborts.
-std::unique_ptr<std::uint8_t[]> BareDecode(const Bytes& bytes, bool quantize,
-                                           J_DITHER_MODE dither) {
+// libjpeg alone, with the settings the pictures use, into memory from allocate(bytes), which
+// returns an owner with get(); quantize only for greyscale: 236 levels with the given dither
+// mode. The files are our own, so an error is a broken benchmark and aborts.
+template <class Allocate>
+auto BareDecodeInto(const Bytes& bytes, bool quantize, J_DITHER_MODE dither, Allocate allocate) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -111,7 +114,7 @@ std::unique_ptr<std::uint8_t[]> BareDecode(const Bytes& bytes, bool quantize,
     jpeg_start_decompress(&cinfo);
     const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) *
                                static_cast<std::size_t>(cinfo.output_components);
-    auto out = std::make_unique_for_overwrite<std::uint8_t[]>(stride * cinfo.output_height);
+    auto out = allocate(stride * cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
@@ -124,6 +127,66 @@ std::unique_ptr<std::uint8_t[]> BareDecode(const Bytes& bytes, bool quantize,
     return out;
 }
 
+// Into fresh memory, allocated the way the pictures allocate without a pool.
+std::unique_ptr<std::uint8_t[]> BareDecode(const Bytes& bytes, bool quantize,
+                                           J_DITHER_MODE dither) {
+    return BareDecodeInto(bytes, quantize, dither, [](std::size_t size) {
+        return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    });
+}
+
+// The other way to avoid a page-fault storm: fresh memory in transparent huge pages (2 MB),
+// faulted in all at once before decoding, so the kernel zero-fills 18 pages instead of 8800.
+class HugePageBuffer {
+public:
+    static constexpr std::size_t Huge = std::size_t{2} << 20;
+
+    explicit HugePageBuffer(std::size_t size)
+        : mapped_(((size + Huge - 1) / Huge + 1) * Huge) {
+        map_ = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map_ == MAP_FAILED)
+            std::abort();
+        // Huge pages need 2 MB alignment; the extra page of the mapping makes room for it.
+        const auto at = reinterpret_cast<std::uintptr_t>(map_);
+        data_ = reinterpret_cast<std::uint8_t*>((at + Huge - 1) / Huge * Huge);
+        const std::size_t usable = mapped_ - Huge;
+        ::madvise(data_, usable, MADV_HUGEPAGE);
+        if (::madvise(data_, usable, MADV_POPULATE_WRITE) != 0)
+            for (std::size_t i = 0; i < usable; i += 4096)
+                data_[i] = 0;
+    }
+    ~HugePageBuffer() {
+        if (map_)
+            ::munmap(map_, mapped_);
+    }
+    HugePageBuffer(HugePageBuffer&& other) noexcept
+        : mapped_(std::exchange(other.mapped_, 0))
+        , map_(std::exchange(other.map_, nullptr))
+        , data_(std::exchange(other.data_, nullptr)) {}
+    HugePageBuffer& operator=(HugePageBuffer&&) = delete;
+
+    std::uint8_t* get() const { return data_; }
+
+private:
+    std::size_t mapped_;
+    void* map_ = nullptr;
+    std::uint8_t* data_ = nullptr;
+};
+
+// Kilobytes of this process's memory in transparent huge pages.
+long AnonHugeKb() {
+    FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
+    if (f == nullptr)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "AnonHugePages: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
 QImage Target() {
     QImage target(BoxWidth, BoxHeight, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::white);
@@ -134,6 +197,40 @@ void BM_LibjpegDecode(benchmark::State& state) {
     const Bytes& bytes = photos().colour;
     for (auto _ : state)
         benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE));
+}
+
+// Our decoder taking the memory of the previous photograph from a pool, as the quiz window's
+// boxes do from the second question on.
+void BM_DecodeIntoPool(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    ImagePool pool;
+    DecodeJpeg(bytes.data(), bytes.size(), DefaultGreyDither, &pool);
+    for (auto _ : state) {
+        const DecodeResult result =
+            DecodeJpeg(bytes.data(), bytes.size(), DefaultGreyDither, &pool);
+        benchmark::DoNotOptimize(result.image->pixels.get());
+    }
+    state.counters["spare_MB"] = static_cast<double>(pool.spareBytes()) / 1e6;
+}
+
+// The same decoder into fresh memory: what the pool saves.
+void BM_DecodeFresh(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeJpeg(bytes.data(), bytes.size()));
+}
+
+void BM_DecodeIntoHugePages(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    long huge = 0;
+    for (auto _ : state) {
+        const auto out = BareDecodeInto(bytes, false, JDITHER_NONE,
+                                        [](std::size_t size) { return HugePageBuffer(size); });
+        huge = AnonHugeKb();
+        benchmark::DoNotOptimize(out.get());
+    }
+    // 0 means the kernel gave no huge pages and this measured ordinary prefaulted pages.
+    state.counters["huge_MB"] = static_cast<double>(huge) / 1024;
 }
 
 void BM_FirstDraw(benchmark::State& state) {
@@ -255,6 +352,10 @@ public:
 
     void printRatios() const {
         std::printf("\nRatios of the medians (real time):\n");
+        ratio("BM_DecodeIntoPool", "BM_LibjpegDecode", 1, 0);
+        ratio("BM_DecodeIntoHugePages", "BM_LibjpegDecode", 1, 0);
+        ratio("BM_DecodeIntoPool", "BM_DecodeIntoHugePages", 1, 0);
+        ratio("BM_DecodeIntoPool", "BM_DecodeFresh", 1, 0);
         ratio("BM_FirstDraw", "BM_LibjpegDecode", 1, 1.10);
         ratio("BM_Repaint", "BM_LibjpegDecode", 1, 0.02);
         ratio("BM_FirstDraw", "BM_QtImageReader", 1, 1.00);
@@ -299,6 +400,9 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true);
     };
     setup(benchmark::RegisterBenchmark("BM_LibjpegDecode", BM_LibjpegDecode));
+    setup(benchmark::RegisterBenchmark("BM_DecodeFresh", BM_DecodeFresh));
+    setup(benchmark::RegisterBenchmark("BM_DecodeIntoPool", BM_DecodeIntoPool));
+    setup(benchmark::RegisterBenchmark("BM_DecodeIntoHugePages", BM_DecodeIntoHugePages));
     setup(benchmark::RegisterBenchmark("BM_FirstDraw", BM_FirstDraw));
     setup(benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint));
     setup(benchmark::RegisterBenchmark("BM_QtImageReader", BM_QtImageReader));

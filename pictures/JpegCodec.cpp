@@ -288,7 +288,8 @@ JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
     return header;
 }
 
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither) {
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither,
+                        ImagePool* pool) {
     DecodeResult result;
     Decoder decoder;
     try {
@@ -322,8 +323,8 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither d
     } else {
         s.cinfo.out_color_space = JCS_RGB;
     }
-    image->pixels = std::make_unique_for_overwrite<std::uint8_t[]>(
-        image->stride() * static_cast<std::size_t>(image->height));
+    const std::size_t bytes = image->stride() * static_cast<std::size_t>(image->height);
+    image->pixels = pool ? pool->acquire(bytes) : PixelBuffer(bytes);
     target.out = image->pixels.get();
     target.outStride = image->stride();
 

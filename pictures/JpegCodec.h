@@ -44,8 +44,9 @@ struct DecodeResult {
 
 // Decodes the whole image: RGB for colour (CMYK and YCCK converted), 236 grey levels for
 // greyscale. libjpeg's warnings are ignored, so damaged or short data decodes as far as it goes.
+// The pixels go into memory from pool when one is given.
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size,
-                        GreyDither dither = DefaultGreyDither);
+                        GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr);
 
 // The orientation tag (0x0112) of an APP1 Exif block ("Exif\0\0" then TIFF); 1 when the block
 // has none or is damaged.

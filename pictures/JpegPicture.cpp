@@ -62,13 +62,13 @@ JpegPicture::State JpegPicture::state() const {
     return data_ ? data_->state : State::None;
 }
 
-const DecodedImage* JpegPicture::decode() const {
+const DecodedImage* JpegPicture::decode(ImagePool* pool) const {
     if (!data_)
         return nullptr;
     Data& d = *data_;
     if (d.state == State::HeaderRead) {
         ++d.decodeCount;
-        DecodeResult result = DecodeJpeg(d.bytes.data(), d.bytes.size());
+        DecodeResult result = DecodeJpeg(d.bytes.data(), d.bytes.size(), DefaultGreyDither, pool);
         d.image = std::move(result.image);
         d.error = std::move(result.error);
         d.state = d.error ? State::Failed : State::Decoded;

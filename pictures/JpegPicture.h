@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/FitRect.h"
+#include "pictures/ImagePool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,7 @@ struct DecodedImage {
     int orientation = 1;
     bool greyscale = false;
     // width * channels() bytes per row, no padding. Rows after a decoding fault are grey.
-    std::unique_ptr<std::uint8_t[]> pixels;
+    PixelBuffer pixels;
     // Greyscale only: the grey value of each index.
     std::vector<std::uint8_t> palette;
 
@@ -69,8 +70,9 @@ public:
     State state() const;
 
     // Decodes on the first call (later calls and copies return the same image). Returns null
-    // when there is nothing to draw; after a fault, whatever was decoded before it.
-    const DecodedImage* decode() const;
+    // when there is nothing to draw; after a fault, whatever was decoded before it. The pixels
+    // come from pool when one is given and go back to it when the last copy lets go.
+    const DecodedImage* decode(ImagePool* pool = nullptr) const;
     // The decoded image without decoding; null before the first decode() or when nothing was
     // decoded.
     std::shared_ptr<const DecodedImage> decodedImage() const;

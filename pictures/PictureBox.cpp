@@ -38,7 +38,7 @@ PictureRect PictureBox::pictureRect() const {
 void PictureBox::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
-    const DecodedImage* image = picture_.decode();
+    const DecodedImage* image = picture_.decode(pool_.get());
     if (auto error = picture_.takeDecodeError()) {
         // Reported once the paint is over: a modal box opened from inside paintEvent would
         // re-enter painting.
@@ -52,12 +52,23 @@ void PictureBox::paintEvent(QPaintEvent*) {
                                        height(), center_, proportional_);
     if (r.w <= 0 || r.h <= 0)
         return;
-    // Scaled afresh on every paint, from the full-size image; the scaled pixels are not kept.
-    QImage scaled(r.w, r.h, QImage::Format_RGB32);
-    DrawNearest(*image, r.w, r.h, reinterpret_cast<std::uint32_t*>(scaled.bits()),
-                scaled.bytesPerLine() / 4);
+    // Scaled afresh on every paint, from the full-size image, straight to device pixels: at a
+    // device pixel ratio above 1 the picture's rectangle covers more pixels than it has logical
+    // ones, and each of them gets its own nearest source pixel. The scaled pixels are not kept.
     QPainter painter(this);
-    painter.drawImage(QPoint(r.x, r.y), scaled);
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF onDevice = toDevice.mapRect(QRectF(r.x, r.y, r.w, r.h));
+    const QPoint topLeft(qRound(onDevice.left()), qRound(onDevice.top()));
+    const int dw = qRound(onDevice.right()) - topLeft.x();
+    const int dh = qRound(onDevice.bottom()) - topLeft.y();
+    if (dw <= 0 || dh <= 0)
+        return;
+    QImage scaled(dw, dh, QImage::Format_RGB32);
+    DrawNearest(*image, dw, dh, reinterpret_cast<std::uint32_t*>(scaled.bits()),
+                scaled.bytesPerLine() / 4);
+    // Painting in device coordinates, so the image is copied pixel for pixel.
+    painter.setWorldTransform(toDevice.inverted());
+    painter.drawImage(topLeft, scaled);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <memory>
 
 namespace kvetlor {
 
@@ -30,6 +31,9 @@ public:
     // Where the picture is drawn in the box's client area.
     PictureRect pictureRect() const;
 
+    // Where decoding takes the pixel memory from (none: fresh memory for each picture).
+    void setImagePool(std::shared_ptr<ImagePool> pool) { pool_ = std::move(pool); }
+
 signals:
     // A left click on the box.
     void clicked();
@@ -43,6 +47,7 @@ protected:
 
 private:
     JpegPicture picture_;
+    std::shared_ptr<ImagePool> pool_;
     bool center_ = true;
     bool proportional_ = true;
 };

@@ -106,9 +106,13 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     NameControl(*Edit1, QStringLiteral("Název rostliny"), QStringLiteral("Napište název rostliny"));
     NameControl(*GroupBox3, QStringLiteral("Oprava"));
 
-    for (PictureBox* box : {Image1, Image3, Image2})
+    // The three boxes share one pool: each question's photographs reuse the memory of the last.
+    const auto pool = std::make_shared<ImagePool>();
+    for (PictureBox* box : {Image1, Image3, Image2}) {
+        box->setImagePool(pool);
         connect(box, &PictureBox::decodeFailed, this,
                 [this](const QString& message) { errors_.report(message); });
+    }
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
     connect(Image2, &PictureBox::clicked, this, &TForm1::Image2Click);
     connect(Image3, &PictureBox::clicked, this, &TForm1::Image3Click);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace kvetlor {
@@ -186,6 +187,49 @@ TEST_F(PictureBoxTest, EachPaintScalesAfreshFromTheFullImage) {
     EXPECT_TRUE(Near(shot.pixel(35, 55), qRgb(255, 255, 255)));
     EXPECT_TRUE(Near(shot.pixel(20, 30), qRgb(255, 0, 255))) << "above the picture";
     EXPECT_EQ(box.picture().decodeCount(), 1);
+}
+
+// At a device pixel ratio above 1 the picture covers FitRect × ratio device pixels, each one the
+// nearest source pixel at that size, not every logical pixel blown up.
+TEST_F(PictureBoxTest, DrawsEveryDevicePixelAtAnyPixelRatio) {
+    // Detail in every pixel, so that a doubled pixel cannot pass for a nearest one.
+    const auto detail = [](int x, int y) {
+        return std::uint32_t((x * 37 + y * 11) % 256 << 16 | x * 5 % 256 << 8 | y * 3 % 256);
+    };
+    const auto file = dir.write(
+        "fine.jpg", EncodeJpeg(testing::MakeRgb(301, 203, detail), {95, false, false, false}));
+    PictureBox box;
+    box.resize(120, 90);
+    Load(box, file);
+    const DecodedImage* image = box.picture().decode();
+    ASSERT_NE(image, nullptr);
+    const PictureRect r = box.pictureRect();
+    ASSERT_EQ(r, (PictureRect{0, 5, 120, 80}));
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage target(qCeil(box.width() * ratio), qCeil(box.height() * ratio),
+                      QImage::Format_RGB32);
+        target.setDevicePixelRatio(ratio);
+        target.fill(qRgb(255, 0, 255));
+        box.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        const int left = qRound(r.x * ratio);
+        const int top = qRound(r.y * ratio);
+        const int dw = qRound((r.x + r.w) * ratio) - left;
+        const int dh = qRound((r.y + r.h) * ratio) - top;
+        std::vector<std::uint32_t> nearest(static_cast<std::size_t>(dw * dh));
+        DrawNearest(*image, dw, dh, nearest.data(), dw);
+        int wrong = 0;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const bool inside = x >= left && x < left + dw && y >= top && y < top + dh;
+                const QRgb want = inside
+                                      ? nearest[static_cast<std::size_t>((y - top) * dw + x - left)]
+                                      : qRgb(255, 0, 255);
+                wrong += target.pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "of " << target.width() * target.height() << " device pixels";
+    }
 }
 
 TEST_F(PictureBoxTest, LeftClickEmitsClicked) {

@@ -1,0 +1,128 @@
+#include "pictures/ImagePool.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace kvetlor {
+
+// The spare buffers. Buffers in use point here, not at the pool, so they can be released after
+// the pool is gone.
+struct PixelBuffer::Shelf {
+    struct Spare {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t capacity;
+    };
+
+    explicit Shelf(std::size_t limit)
+        : maxSpare(limit) {
+        // Room for one over the limit, so that putting a buffer back never allocates.
+        spares.reserve(maxSpare + 1);
+    }
+
+    mutable std::mutex mutex;
+    std::vector<Spare> spares;
+    const std::size_t maxSpare;
+    bool open = true;
+};
+
+PixelBuffer::PixelBuffer(std::size_t size)
+    : data_(std::make_unique_for_overwrite<std::uint8_t[]>(size))
+    , size_(size)
+    , capacity_(size) {}
+
+PixelBuffer::PixelBuffer(std::unique_ptr<std::uint8_t[]> data, std::size_t size,
+                         std::size_t capacity, std::shared_ptr<Shelf> home)
+    : data_(std::move(data))
+    , size_(size)
+    , capacity_(capacity)
+    , home_(std::move(home)) {}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : data_(std::move(other.data_))
+    , size_(std::exchange(other.size_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+    , home_(std::move(other.home_)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    if (this != &other) {
+        giveBack();
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        home_ = std::move(other.home_);
+    }
+    return *this;
+}
+
+PixelBuffer::~PixelBuffer() {
+    giveBack();
+}
+
+void PixelBuffer::giveBack() noexcept {
+    // Declared before the lock, so that the memory is freed after it is released: unmapping
+    // 36 MB takes long enough to make other threads wait.
+    std::unique_ptr<std::uint8_t[]> freed = std::move(data_);
+    const std::shared_ptr<Shelf> home = std::move(home_);
+    if (!freed || !home)
+        return;
+    std::lock_guard lock(home->mutex);
+    if (!home->open || home->maxSpare == 0)
+        return;
+    home->spares.push_back({std::move(freed), capacity_});
+    if (home->spares.size() > home->maxSpare) {
+        const auto smallest =
+            std::min_element(home->spares.begin(), home->spares.end(),
+                             [](const auto& a, const auto& b) { return a.capacity < b.capacity; });
+        freed = std::move(smallest->data);
+        *smallest = std::move(home->spares.back());
+        home->spares.pop_back();
+    }
+}
+
+ImagePool::ImagePool(std::size_t maxSpare)
+    : shelf_(std::make_shared<PixelBuffer::Shelf>(maxSpare)) {}
+
+ImagePool::~ImagePool() {
+    std::vector<PixelBuffer::Shelf::Spare> spares;
+    std::lock_guard lock(shelf_->mutex);
+    shelf_->open = false;
+    spares.swap(shelf_->spares);
+}
+
+PixelBuffer ImagePool::acquire(std::size_t size) {
+    if (size == 0)
+        return PixelBuffer{};
+    {
+        std::lock_guard lock(shelf_->mutex);
+        auto& spares = shelf_->spares;
+        auto best = spares.end();
+        for (auto it = spares.begin(); it != spares.end(); ++it)
+            if (it->capacity >= size && it->capacity / 2 <= size &&
+                (best == spares.end() || it->capacity < best->capacity))
+                best = it;
+        if (best != spares.end()) {
+            PixelBuffer reused(std::move(best->data), size, best->capacity, shelf_);
+            *best = std::move(spares.back());
+            spares.pop_back();
+            return reused;
+        }
+    }
+    return PixelBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(size), size, size, shelf_);
+}
+
+std::size_t ImagePool::spareCount() const {
+    std::lock_guard lock(shelf_->mutex);
+    return shelf_->spares.size();
+}
+
+std::size_t ImagePool::spareBytes() const {
+    std::lock_guard lock(shelf_->mutex);
+    std::size_t bytes = 0;
+    for (const auto& spare : shelf_->spares)
+        bytes += spare.capacity;
+    return bytes;
+}
+
+} // namespace kvetlor
