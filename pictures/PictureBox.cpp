@@ -54,6 +54,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
         return;
     // Scaled afresh on every paint, from the full-size image; the scaled pixels are not kept.
     QImage scaled(r.w, r.h, QImage::Format_RGB32);
+    // Out of memory: Qt gives a null image, and nothing is drawn.
+    if (scaled.isNull())
+        return;
     DrawNearest(*image, r.w, r.h, reinterpret_cast<std::uint32_t*>(scaled.bits()),
                 scaled.bytesPerLine() / 4);
     QPainter painter(this);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +81,12 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
     if (static_cast<std::uintmax_t>(st.st_size) > MaxPictureFileBytes)
         refuse(path, EFBIG);
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        refuse(path, ENOMEM);
+    }
     std::size_t got = 0;
     std::uint8_t probe[4096];
     for (;;) {
@@ -99,7 +105,11 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
         if (past) {
             if (got + static_cast<std::size_t>(n) > MaxPictureFileBytes)
                 refuse(path, EFBIG);
-            bytes.insert(bytes.end(), probe, probe + n);
+            try {
+                bytes.insert(bytes.end(), probe, probe + n);
+            } catch (const std::bad_alloc&) {
+                refuse(path, ENOMEM);
+            }
         }
         got += static_cast<std::size_t>(n);
     }
