@@ -246,8 +246,11 @@ void TForm1::LoadItemPictures() {
     // The question's photographs are held to one decoding budget together.
     DecodeCost question;
     for (std::size_t i = 0; i < PictureSets.size(); ++i) {
-        if (!HasPicture(PictureSets[i], round_.CurrentItem))
+        if (!HasPicture(PictureSets[i], round_.CurrentItem)) {
+            // A hidden box keeps no earlier plant's decoded photograph alive.
+            boxes[i]->clear();
             continue;
+        }
         PictureBox& box = *boxes[i];
         box.show();
         try {
