@@ -55,12 +55,11 @@ Bytes Photo(int w, int h, bool progressive) {
 
 // A tiny file whose header claims w × h pixels, coded in scans scans.
 Bytes Crafted(PixelLayout layout, int w, int h, int scans, bool arithmetic) {
-    const RawImage small = layout == PixelLayout::Grey
-                               ? testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })
-                           : layout == PixelLayout::Rgb
-                               ? testing::Quadrants(64, 64)
-                               : RawImage{64, 64, PixelLayout::Cmyk,
-                                          std::vector<std::uint8_t>(64 * 64 * 4, 100)};
+    const RawImage small =
+        layout == PixelLayout::Grey ? testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })
+        : layout == PixelLayout::Rgb
+            ? testing::Quadrants(64, 64)
+            : RawImage{64, 64, PixelLayout::Cmyk, std::vector<std::uint8_t>(64 * 64 * 4, 100)};
     return testing::Resized(testing::EncodeScanScript(small, scans, arithmetic), w, h);
 }
 
@@ -116,8 +115,8 @@ Outcome DecodeInChild(const Bytes& bytes, const DecodeBudget& budget) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        const DecodeResult result = DecodeJpeg(bytes.data(), bytes.size(), DefaultGreyDither,
-                                               budget);
+        const DecodeResult result =
+            DecodeJpeg(bytes.data(), bytes.size(), DefaultGreyDither, budget);
         const double workM = static_cast<double>(result.work) / 1e6;
         const int fd = pipeOut;
         [[maybe_unused]] const auto n = ::write(fd, &workM, sizeof workM);

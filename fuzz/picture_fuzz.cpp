@@ -72,8 +72,7 @@ void exercise(const JpegPicture& picture) {
     if (!image)
         return;
     // The header's cost was the image's true size.
-    check(image->stride() * static_cast<std::uint64_t>(image->height) ==
-          picture.cost().imageBytes);
+    check(image->stride() * static_cast<std::uint64_t>(image->height) == picture.cost().imageBytes);
 
     // Once decoded, the image's size is the picture's size.
     check(image->displayWidth() == picture.width() && image->displayHeight() == picture.height());

@@ -277,8 +277,7 @@ std::uint64_t roundUp(std::uint64_t n, std::uint64_t step) {
 DecodeCost costOf(j_decompress_ptr cinfo) {
     DecodeCost cost;
     const bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-    cost.imageBytes =
-        std::uint64_t{cinfo->image_width} * cinfo->image_height * (grey ? 1u : 3u);
+    cost.imageBytes = std::uint64_t{cinfo->image_width} * cinfo->image_height * (grey ? 1u : 3u);
     std::uint64_t blocks = 0;
     std::uint64_t paddedBlocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i) {
@@ -372,8 +371,7 @@ int ExifOrientation(const std::uint8_t* block, std::size_t size) {
     return 1;
 }
 
-JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size,
-                          const DecodeBudget& budget) {
+JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const DecodeBudget& budget) {
     Decoder decoder;
     JpegHeader header;
     header.cost = readHeader(decoder, data, size, budget);

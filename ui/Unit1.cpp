@@ -254,7 +254,8 @@ void TForm1::LoadItemPictures() {
         PictureBox& box = *boxes[i];
         box.show();
         try {
-            JpegPicture picture = JpegPicture::Load(PicturePath(PictureSets[i], round_.CurrentItem));
+            JpegPicture picture =
+                JpegPicture::Load(PicturePath(PictureSets[i], round_.CurrentItem));
             AdmitToQuestion(question, picture.cost());
             box.setPicture(std::move(picture));
         } catch (const PictureError& error) {

@@ -6,8 +6,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHideEvent>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
