@@ -6,6 +6,10 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Without a session bus, libdbus would start one for Qt's accessibility bridge through
+    // dbus-launch, and that bus outlives the program. With none there is nobody to talk to.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QApplication application(argc, argv);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.kvetlor.kvetlor"));
