@@ -102,7 +102,20 @@ struct Outcome {
     double peakMB = 0;
     bool refused = false;
     double workM = 0;
+    // Resident at the fork, shared with the parent: the peak's part that is not the decode's.
+    double startMB = 0;
 };
+
+double residentMB() {
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
 
 // Decodes in a child process; its exit status says whether the file was refused.
 Outcome DecodeInChild(const Bytes& bytes, const DecodeBudget& budget) {
@@ -115,15 +128,18 @@ Outcome DecodeInChild(const Bytes& bytes, const DecodeBudget& budget) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        const double startMB = residentMB();
         const DecodeResult result =
             DecodeJpeg(bytes.data(), bytes.size(), DefaultGreyDither, budget);
-        const double workM = static_cast<double>(result.work) / 1e6;
-        const int fd = pipeOut;
-        [[maybe_unused]] const auto n = ::write(fd, &workM, sizeof workM);
+        const double report[2] = {static_cast<double>(result.work) / 1e6, startMB};
+        [[maybe_unused]] const auto n = ::write(pipeOut, report, sizeof report);
         ::_exit(result.error == "JPEG error #41" ? 3 : 0);
     }
     ::close(pipeOut);
-    [[maybe_unused]] const auto n = ::read(pipeIn, &o.workM, sizeof o.workM);
+    double report[2] = {0, 0};
+    [[maybe_unused]] const auto n = ::read(pipeIn, report, sizeof report);
+    o.workM = report[0];
+    o.startMB = report[1];
     ::close(pipeIn);
     int status = 0;
     rusage usage{};
@@ -154,6 +170,7 @@ void BM_Decode(benchmark::State& state, const Case* c, bool budgeted) {
         }
     }();
     state.counters["peak_MB"] = o.peakMB;
+    state.counters["decode_MB"] = o.peakMB - o.startMB;
     state.counters["refused"] = o.refused;
     state.counters["work_M"] = o.workM;
     state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
