@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,10 +63,16 @@ void exercise(const JpegPicture& picture) {
     check(picture.decodeCount() == 1);
     const bool failed = picture.state() == JpegPicture::State::Failed;
     check(failed || picture.state() == JpegPicture::State::Decoded);
-    check(picture.takeDecodeError().has_value() == failed);
+    const std::optional<std::string> error = picture.takeDecodeError();
+    check(error.has_value() == failed);
     check(!copy.takeDecodeError());
+    // A file whose scans overran the budget was stopped before its image was allocated.
+    if (error == "JPEG error #41")
+        check(image == nullptr);
     if (!image)
         return;
+    // The header's cost was the image's true size.
+    check(image->stride() * static_cast<std::uint64_t>(image->height) == picture.cost().imageBytes);
 
     // Once decoded, the image's size is the picture's size.
     check(image->displayWidth() == picture.width() && image->displayHeight() == picture.height());
@@ -83,13 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int orientation = kvetlor::ExifOrientation(data, size);
     check(orientation >= 1 && orientation <= 8);
 
+    // The header's cost alone decides whether a readable header loads.
+    std::optional<kvetlor::DecodeCost> cost;
+    try {
+        cost = kvetlor::ReadJpegHeader(data, size, kvetlor::NoBudget).cost;
+    } catch (const kvetlor::PictureError&) {
+    }
+    const bool fits = cost && kvetlor::FitsBudget(*cost, kvetlor::FileBudget);
+
     JpegPicture picture;
     try {
         picture = JpegPicture::FromBytes(std::vector<std::uint8_t>(data, data + size));
-    } catch (const kvetlor::PictureError&) {
+    } catch (const kvetlor::PictureError& e) {
         // Refused at load, as the quiz reports it: nothing more to exercise.
+        if (cost)
+            check(!fits && std::string(e.what()) == "JPEG error #41");
         return 0;
     }
+    check(size == 0 || fits);
     exercise(picture);
     return 0;
 }

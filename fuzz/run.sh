@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the picture fuzzer with clang into build-fuzz/, writes the seed corpus and fuzzes for a
 # bounded time. Usage: fuzz/run.sh [SECONDS [WORKERS]]   (defaults: 60 s on 2 workers)
-# Exits non-zero when an input crashes, hangs (over 2 s), leaks or runs out of memory; the input
+# Exits non-zero when an input crashes, hangs (over 2 s), leaks, runs out of memory or makes one
+# allocation over 64 MB (only pictures up to 4 MP are decoded, so none needs one); the input
 # is kept in build-fuzz/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ build-fuzz/bin/picture_fuzz_corpus "$out/seed" "${samples[@]}"
 # New inputs go to corpus/, which a later run in the same folder carries on from.
 set +e
 build-fuzz/bin/picture_fuzz -fork="$workers" -max_total_time="$seconds" \
-    -timeout=2 -rss_limit_mb=2048 -dict=fuzz/jpeg.dict \
+    -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=64 -dict=fuzz/jpeg.dict \
     -artifact_prefix="$out/artifacts/" "$out/corpus" "$out/seed" >"$out/fuzz.log" 2>&1
 rc=$?
 set -e

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -34,6 +35,10 @@ struct Session {
     std::size_t exifSize;
     unsigned char exif[MaxMarkerPayload];
     JDIMENSION rowsDone;
+    // The work budget, the work counted so far and the scan it was last counted for.
+    std::uint64_t workBudget;
+    std::uint64_t work;
+    int scanCounted;
     // The grey quantiser's levels, copied out of libjpeg's pool before finishing frees it.
     unsigned char levels[256];
     int levelCount;
@@ -57,11 +62,39 @@ void fail(j_common_ptr cinfo, int code) {
     (*cinfo->err->error_exit)(cinfo);
 }
 
-// Stops a file with so many scans that decoding it would take minutes.
+bool multiScan(const jpeg_decompress_struct& cinfo) {
+    // What jpeg_has_multiple_scans tells, without a call that could fail outside setjmp.
+    return cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components;
+}
+
+// The coefficients one scan reads: its band of each block of each of its components. A file of
+// several scans keeps them in whole-image buffers that each scan goes through again, which
+// measures as twice the cost of a coefficient of a single-scan file.
+std::uint64_t scanWork(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* c = cinfo.cur_comp_info[i])
+            blocks += std::uint64_t{c->width_in_blocks} * c->height_in_blocks;
+    const int band = cinfo.Se >= cinfo.Ss ? cinfo.Se - cinfo.Ss + 1 : 1;
+    return blocks * static_cast<std::uint64_t>(band) * (multiScan(cinfo) ? 2u : 1u);
+}
+
+// Stops a file with so many scans that decoding it would take minutes, and one whose scans
+// together overrun the work budget, each as its scan starts. libjpeg calls this at every row
+// of input it absorbs.
 void progressMonitor(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans)
+    if (!cinfo->is_decompressor)
+        return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > MaxScans)
         fail(cinfo, JERR_BAD_PROGRESSION);
+    Session& s = sessionOf(cinfo);
+    if (d->input_scan_number != s.scanCounted) {
+        s.scanCounted = d->input_scan_number;
+        s.work += scanWork(*d);
+        if (s.work > s.workBudget)
+            fail(cinfo, JERR_IMAGE_TOO_BIG);
+    }
 }
 
 bool nextByte(j_decompress_ptr cinfo, unsigned char& byte) {
@@ -142,8 +175,9 @@ void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, JDIMENSION width, 
     }
 }
 
-// Decodes after readHeaderGuarded and the caller's settings. Returns 0 or the message code.
-int decodeGuarded(Session& s, const Target& t) {
+// Starts decompressing after readHeaderGuarded and the caller's settings; a file of several
+// scans is absorbed whole here. Returns 0 or the message code.
+int startGuarded(Session& s) {
     if (setjmp(s.err.jump))
         return s.err.pub.msg_code;
     jpeg_start_decompress(&s.cinfo);
@@ -151,6 +185,13 @@ int decodeGuarded(Session& s, const Target& t) {
         s.levelCount = std::min(s.cinfo.actual_number_of_colors, 256);
         std::memcpy(s.levels, s.cinfo.colormap[0], static_cast<std::size_t>(s.levelCount));
     }
+    return 0;
+}
+
+// Reads the rows after startGuarded. Returns 0 or the message code.
+int readRowsGuarded(Session& s, const Target& t) {
+    if (setjmp(s.err.jump))
+        return s.err.pub.msg_code;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         JDIMENSION got = 0;
         if (t.cmykRow) {
@@ -193,6 +234,9 @@ public:
         s.exifFound = false;
         s.exifSize = 0;
         s.rowsDone = 0;
+        s.workBudget = 0;
+        s.work = 0;
+        s.scanCounted = 0;
         s.levelCount = 0;
     }
     ~Decoder() { jpeg_destroy_decompress(&s_->cinfo); }
@@ -225,16 +269,68 @@ J_DITHER_MODE ditherMode(GreyDither dither) {
     return JDITHER_ORDERED;
 }
 
-// Reads the header into the decoder, throwing PictureError on any refusal.
-void readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size) {
+std::uint64_t roundUp(std::uint64_t n, std::uint64_t step) {
+    return step == 0 ? n : (n + step - 1) / step * step;
+}
+
+// The cost of decoding the file whose header cinfo holds, with our output settings.
+DecodeCost costOf(j_decompress_ptr cinfo) {
+    DecodeCost cost;
+    const bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+    cost.imageBytes = std::uint64_t{cinfo->image_width} * cinfo->image_height * (grey ? 1u : 3u);
+    std::uint64_t blocks = 0;
+    std::uint64_t paddedBlocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info& c = cinfo->comp_info[i];
+        blocks += std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
+        // libjpeg pads each component's coefficient array to whole sampling units.
+        paddedBlocks += roundUp(c.width_in_blocks, static_cast<std::uint64_t>(c.h_samp_factor)) *
+                        roundUp(c.height_in_blocks, static_cast<std::uint64_t>(c.v_samp_factor));
+    }
+    if (multiScan(*cinfo))
+        cost.scratchBytes = paddedBlocks * sizeof(JBLOCK);
+    // The first scan, then the inverse transform and colour conversion of every sample.
+    cost.work = scanWork(*cinfo) + blocks * DCTSIZE2;
+
+    return cost;
+}
+
+// Reads the header into the decoder, throwing PictureError on any refusal. Nothing large is
+// allocated before the budget is checked here.
+DecodeCost readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size,
+                      const DecodeBudget& budget) {
     Session& s = decoder.session();
     if (const int code = readHeaderGuarded(s, data, static_cast<unsigned long>(size)))
         throw PictureError(jpegError(code));
     if (tooLarge(s.cinfo))
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
+    const DecodeCost cost = costOf(&s.cinfo);
+    if (!FitsBudget(cost, budget))
+        throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
+    s.workBudget = budget.work;
+    s.work = cost.work;
+    s.scanCounted = s.cinfo.input_scan_number;
+    return cost;
 }
 
+static_assert(JpegOutOfMemory == JERR_OUT_OF_MEMORY);
+
 } // namespace
+
+DecodeCost Combine(const DecodeCost& a, const DecodeCost& b) {
+    return {a.imageBytes + b.imageBytes, std::max(a.scratchBytes, b.scratchBytes), a.work + b.work};
+}
+
+bool FitsBudget(const DecodeCost& cost, const DecodeBudget& budget) {
+    return cost.peakBytes() <= budget.bytes && cost.work <= budget.work;
+}
+
+void AdmitToQuestion(DecodeCost& question, const DecodeCost& picture, const DecodeBudget& budget) {
+    const DecodeCost with = Combine(question, picture);
+    if (!FitsBudget(with, budget))
+        throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
+    question = with;
+}
 
 int ExifOrientation(const std::uint8_t* block, std::size_t size) {
     constexpr std::size_t tiff = 6; // after "Exif\0\0"
@@ -275,11 +371,11 @@ int ExifOrientation(const std::uint8_t* block, std::size_t size) {
     return 1;
 }
 
-JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
+JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const DecodeBudget& budget) {
     Decoder decoder;
-    readHeader(decoder, data, size);
-    const Session& s = decoder.session();
     JpegHeader header;
+    header.cost = readHeader(decoder, data, size, budget);
+    const Session& s = decoder.session();
     header.width = static_cast<int>(s.cinfo.image_width);
     header.height = static_cast<int>(s.cinfo.image_height);
     header.greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -288,12 +384,14 @@ JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
     return header;
 }
 
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither,
-                        ImagePool* pool) {
+namespace {
+
+DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dither,
+                    ImagePool* pool, const DecodeBudget& budget) {
     DecodeResult result;
     Decoder decoder;
     try {
-        readHeader(decoder, data, size);
+        readHeader(decoder, data, size, budget);
     } catch (const PictureError& e) {
         result.error = e.what();
         return result;
@@ -323,12 +421,18 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither d
     } else {
         s.cinfo.out_color_space = JCS_RGB;
     }
+    // The scans of a multi-scan file are absorbed before the image is allocated, so one that
+    // overruns the budget there never allocates it.
+    if (const int code = startGuarded(s)) {
+        result.error = jpegError(code);
+        return result;
+    }
     const std::size_t bytes = image->stride() * static_cast<std::size_t>(image->height);
     image->pixels = pool ? pool->acquire(bytes) : PixelBuffer(bytes);
     target.out = image->pixels.get();
     target.outStride = image->stride();
 
-    if (const int code = decodeGuarded(s, target)) {
+    if (const int code = readRowsGuarded(s, target)) {
         result.error = jpegError(code);
         if (s.rowsDone == 0 || (image->greyscale && s.levelCount == 0))
             return result;
@@ -350,7 +454,22 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither d
                   image->pixels.get() + image->height * image->stride(), grey);
     }
     result.image = std::move(image);
+    result.work = s.work;
     return result;
+}
+
+} // namespace
+
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither,
+                        ImagePool* pool, const DecodeBudget& budget) {
+    try {
+        return decode(data, size, dither, pool, budget);
+    } catch (const std::bad_alloc&) {
+        // Our own allocations (the session, the image, its rows) fail as libjpeg's do.
+        DecodeResult result;
+        result.error = jpegError(JpegOutOfMemory);
+        return result;
+    }
 }
 
 } // namespace kvetlor

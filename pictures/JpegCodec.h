@@ -14,6 +14,9 @@ namespace kvetlor {
 inline constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 28;
 inline constexpr int MaxScans = 100;
 
+// libjpeg's message code for a failed allocation; ours report it too.
+inline constexpr int JpegOutOfMemory = 54;
+
 // Greyscale files are quantised to this many levels by libjpeg's one-pass quantiser.
 inline constexpr int GreyLevels = 236;
 
@@ -24,29 +27,81 @@ enum class GreyDither { None, Ordered, FloydSteinberg };
 // for an invisible gain. picture_bench measures all three.
 inline constexpr GreyDither DefaultGreyDither = GreyDither::Ordered;
 
+// What decoding one file costs, as far as its header tells: what it holds while decoding and
+// what it keeps afterwards, and how much work the decoder does.
+struct DecodeCost {
+    // The decoded image, kept with the picture.
+    std::uint64_t imageBytes = 0;
+    // libjpeg's whole-image coefficient buffers (files of more than one scan), freed once the
+    // image is decoded.
+    std::uint64_t scratchBytes = 0;
+    // Coefficients the decoder reads, each scan's band of each block (counted twice in a file of
+    // several scans), plus every sample once for the output: units of about equal time. The
+    // header knows the first scan only; the others are counted as they start.
+    std::uint64_t work = 0;
+
+    std::uint64_t peakBytes() const { return imageBytes + scratchBytes; }
+};
+
+// Pictures decoded one after another and all kept: their images add up, the scratch buffers of
+// one are gone before the next is decoded, and the work adds up.
+DecodeCost Combine(const DecodeCost& a, const DecodeCost& b);
+
+struct DecodeBudget {
+    std::uint64_t bytes = 0;
+    std::uint64_t work = 0;
+};
+
+// Every photograph a phone or camera writes today fits: a 200 MP baseline one costs 600 M of
+// work and 600 MB, a 100 MP baseline one 300 M and 300 MB, a 50 MP progressive one 476 M and
+// 302 MB. Refused: what would need more than 1 GiB, or more than about 2 s of decoding here,
+// where a unit of work takes about 3 ns (budget_bench measures both).
+inline constexpr DecodeBudget FileBudget{std::uint64_t{1} << 30, 640'000'000};
+// A question's photographs together (and, while the next question is prepared, both questions'):
+// three 100 MP photographs fit, three 200 MP ones do not.
+inline constexpr DecodeBudget QuestionBudget{std::uint64_t{3} << 29, 3 * FileBudget.work};
+// No budget at all: for measuring what a file would cost without one.
+inline constexpr DecodeBudget NoBudget{~std::uint64_t{0}, ~std::uint64_t{0}};
+
+bool FitsBudget(const DecodeCost& cost, const DecodeBudget& budget);
+
+// Adds a picture's cost to what a question's pictures cost so far, or throws PictureError
+// ("JPEG error #41") when that would take the question over budget; question is then unchanged.
+void AdmitToQuestion(DecodeCost& question, const DecodeCost& picture,
+                     const DecodeBudget& budget = QuestionBudget);
+
 struct JpegHeader {
     int width = 0;
     int height = 0;
     bool greyscale = false;
     int orientation = 1;
+    DecodeCost cost;
 };
 
 // Reads the markers up to the first scan. Throws PictureError ("JPEG error #N") for what libjpeg
-// rejects and for an image of more than MaxPixels pixels.
-JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size);
+// rejects, and "JPEG error #41" for an image of more than MaxPixels pixels or one whose cost
+// does not fit the budget.
+JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size,
+                          const DecodeBudget& budget = FileBudget);
 
 struct DecodeResult {
     // Null when nothing was decoded.
     std::unique_ptr<DecodedImage> image;
     // "JPEG error #N" when decoding stopped at a fault.
     std::optional<std::string> error;
+    // The work counted over all scans, as the budget sees it.
+    std::uint64_t work = 0;
 };
 
 // Decodes the whole image: RGB for colour (CMYK and YCCK converted), 236 grey levels for
 // greyscale. libjpeg's warnings are ignored, so damaged or short data decodes as far as it goes.
 // The pixels go into memory from pool when one is given.
+// A file over budget allocates nothing large: the header is checked before any allocation, and
+// each scan as it starts, before the image is allocated. Out of memory is "JPEG error #54",
+// whether libjpeg's allocation or ours failed.
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size,
-                        GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr);
+                        GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr,
+                        const DecodeBudget& budget = FileBudget);
 
 // The orientation tag (0x0112) of an APP1 Exif block ("Exif\0\0" then TIFF); 1 when the block
 // has none or is damaged.

@@ -5,6 +5,8 @@
 #include "pictures/PictureFile.h"
 
 #include <array>
+#include <new>
+#include <string>
 #include <utility>
 
 namespace kvetlor {
@@ -21,13 +23,17 @@ struct JpegPicture::Data {
 };
 
 JpegPicture JpegPicture::FromBytes(std::vector<std::uint8_t> bytes) {
-    auto data = std::make_shared<Data>();
-    // An empty file has no header to read; its first decoding reports libjpeg's empty-input
-    // error.
-    if (!bytes.empty())
-        data->header = ReadJpegHeader(bytes.data(), bytes.size());
-    data->bytes = std::move(bytes);
-    return JpegPicture(std::move(data));
+    try {
+        auto data = std::make_shared<Data>();
+        // An empty file has no header to read; its first decoding reports libjpeg's empty-input
+        // error.
+        if (!bytes.empty())
+            data->header = ReadJpegHeader(bytes.data(), bytes.size());
+        data->bytes = std::move(bytes);
+        return JpegPicture(std::move(data));
+    } catch (const std::bad_alloc&) {
+        throw PictureError("JPEG error #" + std::to_string(JpegOutOfMemory));
+    }
 }
 
 JpegPicture JpegPicture::Load(const std::filesystem::path& path) {
@@ -58,6 +64,10 @@ int JpegPicture::orientation() const {
     return data_ ? data_->header.orientation : 1;
 }
 
+DecodeCost JpegPicture::cost() const {
+    return data_ ? data_->header.cost : DecodeCost{};
+}
+
 JpegPicture::State JpegPicture::state() const {
     return data_ ? data_->state : State::None;
 }
@@ -69,7 +79,12 @@ const DecodedImage* JpegPicture::decode(ImagePool* pool) const {
     if (d.state == State::HeaderRead) {
         ++d.decodeCount;
         DecodeResult result = DecodeJpeg(d.bytes.data(), d.bytes.size(), DefaultGreyDither, pool);
-        d.image = std::move(result.image);
+        try {
+            d.image = std::move(result.image);
+        } catch (const std::bad_alloc&) {
+            // The shared handle's own allocation failed; the image goes with result.
+            result.error = "JPEG error #" + std::to_string(JpegOutOfMemory);
+        }
         d.error = std::move(result.error);
         d.state = d.error ? State::Failed : State::Decoded;
     }

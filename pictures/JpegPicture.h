@@ -14,6 +14,8 @@
 
 namespace kvetlor {
 
+struct DecodeCost; // pictures/JpegCodec.h
+
 // A decoded JPEG at full size, as stored in the file (the orientation is applied when drawing).
 // Colour files hold RGB triples; greyscale files hold one index per pixel into palette.
 struct DecodedImage {
@@ -68,6 +70,8 @@ public:
     bool greyscale() const;
     int orientation() const;
     State state() const;
+    // What decoding it costs, from its header; nothing for an empty picture.
+    DecodeCost cost() const;
 
     // Decodes on the first call (later calls and copies return the same image). Returns null
     // when there is nothing to draw; after a fault, whatever was decoded before it. The pixels

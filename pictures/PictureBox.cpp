@@ -64,6 +64,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (dw <= 0 || dh <= 0)
         return;
     QImage scaled(dw, dh, QImage::Format_RGB32);
+    // Out of memory: Qt gives a null image, and nothing is drawn.
+    if (scaled.isNull())
+        return;
     DrawNearest(*image, dw, dh, reinterpret_cast<std::uint32_t*>(scaled.bits()),
                 scaled.bytesPerLine() / 4);
     // Painting in device coordinates, so the image is copied pixel for pixel.

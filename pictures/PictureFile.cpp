@@ -3,10 +3,14 @@
 #include "pictures/PictureError.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <memory>
+#include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,14 +93,74 @@ int openPicture(const std::filesystem::path& path) {
     return ::open(variant.c_str(), flags);
 }
 
+bool validUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// Converts text from the character set from to UTF-8; nothing when iconv cannot.
+std::optional<std::string> toUtf8(const std::string& text, const char* from) {
+    iconv_t cd = ::iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string in = text;
+    std::string out(text.size() * 4, '\0');
+    char* inp = in.data();
+    std::size_t inLeft = in.size();
+    char* outp = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t done = ::iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    ::iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1))
+        return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 [[noreturn]] void refuse(const std::filesystem::path& path, int err) {
     throw PictureError(CannotOpenMessage(path, err));
 }
 
 } // namespace
 
+std::string DisplayName(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    if (validUtf8(bytes))
+        return bytes;
+    // Names that are not UTF-8 come from older systems. The desktop's own setting for them
+    // first (the first charset of G_FILENAME_ENCODING, as GLib's file managers read it), else
+    // Windows-1250, the Czech names' encoding on the systems such picture folders come from.
+    std::string charset = "WINDOWS-1250";
+    if (const char* names = std::getenv("G_FILENAME_ENCODING")) {
+        std::string first(names, std::strcspn(names, ","));
+        if (!first.empty() && first != "@locale")
+            charset = first;
+    }
+    if (auto text = toUtf8(bytes, charset.c_str()))
+        return *text;
+    // Still undecodable: each byte that is not ASCII shows as the replacement character.
+    std::string shown;
+    for (const char c : bytes)
+        shown += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xef\xbf\xbd";
+    return shown;
+}
+
 std::string CannotOpenMessage(const std::filesystem::path& path, int err) {
-    return "Cannot open file \"" + absolutePath(path).string() + "\". " + systemMessage(err);
+    return "Cannot open file \"" + DisplayName(absolutePath(path)) + "\". " + systemMessage(err);
 }
 
 bool HasJpegExtension(const std::filesystem::path& path) {
@@ -121,7 +185,12 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
     if (static_cast<std::uintmax_t>(st.st_size) > MaxPictureFileBytes)
         refuse(path, EFBIG);
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        refuse(path, ENOMEM);
+    }
     std::size_t got = 0;
     std::uint8_t probe[4096];
     for (;;) {
@@ -140,7 +209,11 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
         if (past) {
             if (got + static_cast<std::size_t>(n) > MaxPictureFileBytes)
                 refuse(path, EFBIG);
-            bytes.insert(bytes.end(), probe, probe + n);
+            try {
+                bytes.insert(bytes.end(), probe, probe + n);
+            } catch (const std::bad_alloc&) {
+                refuse(path, ENOMEM);
+            }
         }
         got += static_cast<std::size_t>(n);
     }

@@ -16,6 +16,10 @@ inline constexpr std::uintmax_t MaxPictureFileBytes = std::uintmax_t{512} << 20;
 // Throws PictureError("Cannot open file "<absolute path>". <reason>").
 std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path);
 
+// The path as text for the user, in UTF-8: as it is when it is UTF-8, else decoded from the
+// character set the desktop names for file names (G_FILENAME_ENCODING) or Windows-1250.
+std::string DisplayName(const std::filesystem::path& path);
+
 // The message for a file that cannot be opened or read, for the system error number err.
 std::string CannotOpenMessage(const std::filesystem::path& path, int err);
 

@@ -222,6 +222,11 @@ void ActivationWatch::focusWindowChanged(QWindow* now) {
             first_ = false;
             emit activated();
         }
+    } else if (now->modality() != Qt::NonModal &&
+               now != (origin_ ? origin_->windowHandle() : nullptr)) {
+        // One of our modal boxes (an error box) can take the focus on its way from the origin to
+        // the window; the focus then still comes from where it was before the box.
+        return;
     }
     previous_ = now;
 }

@@ -96,7 +96,8 @@ private:
 };
 
 // Reports when the keyboard focus passes into a window from its origin window, or reaches it for
-// the first time. Focus that leaves for another program and comes back does not count.
+// the first time. Focus that leaves for another program and comes back does not count; focus
+// that passes through one of our modal boxes counts as coming from where it was before the box.
 class ActivationWatch : public QObject {
     Q_OBJECT
 

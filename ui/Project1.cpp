@@ -14,6 +14,10 @@ namespace {
 
 // The windows, in the working directory the command line settled on.
 int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
+    // Without a session bus, libdbus would start one for Qt's accessibility bridge through
+    // dbus-launch, and that bus outlives the program. With none there is nobody to talk to.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QApplication application(argc, argv);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.kvetlor.kvetlor"));

@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "pictures/JpegCodec.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PictureError.h"
 #include "quiz/Catalogue.h"
@@ -246,13 +247,21 @@ void TForm1::LoadItemPictures() {
     const std::array<PictureBox*, 3> boxes{Image1, Image3, Image2};
     for (PictureBox* box : boxes)
         box->hide();
+    // The question's photographs are held to one decoding budget together.
+    DecodeCost question;
     for (std::size_t i = 0; i < PictureSets.size(); ++i) {
-        if (!HasPicture(PictureSets[i], round_.CurrentItem))
+        if (!HasPicture(PictureSets[i], round_.CurrentItem)) {
+            // A hidden box keeps no earlier plant's decoded photograph alive.
+            boxes[i]->clear();
             continue;
+        }
         PictureBox& box = *boxes[i];
         box.show();
         try {
-            Load(box, PicturePath(PictureSets[i], round_.CurrentItem));
+            JpegPicture picture =
+                JpegPicture::Load(PicturePath(PictureSets[i], round_.CurrentItem));
+            AdmitToQuestion(question, picture.cost());
+            box.setPicture(std::move(picture));
         } catch (const PictureError& error) {
             // Never leave an earlier plant's photograph in the box; the other sets still load.
             box.clear();

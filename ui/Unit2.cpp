@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -175,6 +176,15 @@ QAbstractButton* TForm2::defaultButton() const {
 void TForm2::closeEvent(QCloseEvent* event) {
     event->accept();
     FormClose();
+}
+
+void TForm2::hideEvent(QHideEvent* event) {
+    FormWindow::hideEvent(event);
+    // The enlarged photograph's copy goes with the view, so that its decoded image does not
+    // outlive the question it belongs to. A view minimised by the user (a spontaneous hide)
+    // keeps it for when it comes back.
+    if (!event->spontaneous())
+        Image1->clear();
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {

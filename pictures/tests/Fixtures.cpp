@@ -124,7 +124,16 @@ Bytes ExifWithOrientation(int orientation, bool littleEndian) {
     return b;
 }
 
-Bytes EncodeManyScans(const RawImage& rgb) {
+namespace {
+
+int componentsOf(PixelLayout layout) {
+    return layout == PixelLayout::Grey ? 1 : layout == PixelLayout::Rgb ? 3 : 4;
+}
+
+// Compresses image with libjpeg's defaults, then configure's settings, by the scan script.
+Bytes encodeScripted(const RawImage& image, const std::vector<jpeg_scan_info>& script,
+                     const std::function<void(jpeg_compress_struct&)>& configure) {
+    const int components = componentsOf(image.layout);
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     unsigned char* buffer = nullptr;
@@ -132,22 +141,18 @@ Bytes EncodeManyScans(const RawImage& rgb) {
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(rgb.width);
-    cinfo.image_height = static_cast<JDIMENSION>(rgb.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.image_width = static_cast<JDIMENSION>(image.width);
+    cinfo.image_height = static_cast<JDIMENSION>(image.height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    std::vector<jpeg_scan_info> scans;
-    scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
-    for (int c = 0; c < 3; ++c)
-        for (int k = 1; k < 64; ++k)
-            scans.push_back({1, {c, 0, 0, 0}, k, k, 0, 0});
-    cinfo.scan_info = scans.data();
-    cinfo.num_scans = static_cast<int>(scans.size());
+    configure(cinfo);
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
     jpeg_start_compress(&cinfo, TRUE);
-    const std::size_t stride = static_cast<std::size_t>(rgb.width) * 3;
+    const std::size_t stride = static_cast<std::size_t>(image.width) * std::size_t(components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        auto* row = const_cast<JSAMPLE*>(rgb.pixels.data() + cinfo.next_scanline * stride);
+        auto* row = const_cast<JSAMPLE*>(image.pixels.data() + cinfo.next_scanline * stride);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -155,6 +160,57 @@ Bytes EncodeManyScans(const RawImage& rgb) {
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+} // namespace
+
+Bytes EncodeManyScans(const RawImage& rgb) {
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k)
+            scans.push_back({1, {c, 0, 0, 0}, k, k, 0, 0});
+    return encodeScripted(rgb, scans, [](jpeg_compress_struct&) {});
+}
+
+Bytes EncodeScanScript(const RawImage& image, int scans, bool arithmetic) {
+    const int components = componentsOf(image.layout);
+    const int acScans = scans - 1;
+    if (acScans < components || acScans > components * 63)
+        throw std::invalid_argument("scan count out of range");
+    std::vector<jpeg_scan_info> script;
+    script.push_back({components, {0, 1, 2, 3}, 0, 0, 0, 0});
+    for (int c = 0; c < components; ++c) {
+        // This component's share of the AC scans, each a band of coefficients.
+        const int bands = acScans / components + (c < acScans % components ? 1 : 0);
+        int from = 1;
+        for (int b = 0; b < bands; ++b) {
+            const int to = b + 1 == bands ? 63 : from + (63 - from + 1) / (bands - b) - 1;
+            script.push_back({1, {c, 0, 0, 0}, from, to, 0, 0});
+            from = to + 1;
+        }
+    }
+    return encodeScripted(image, script, [&](jpeg_compress_struct& cinfo) {
+        if (components == 3)
+            jpeg_set_colorspace(&cinfo, JCS_RGB);
+        cinfo.write_Adobe_marker = components == 4;
+        cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    });
+}
+
+Bytes Resized(Bytes jpeg, int w, int h) {
+    // Any frame header: baseline, extended, progressive, Huffman or arithmetic.
+    for (const std::uint8_t sof : {0xc0, 0xc1, 0xc2, 0xc9, 0xca}) {
+        const std::size_t at = FindMarker(jpeg, sof);
+        if (at == NoMarker)
+            continue;
+        jpeg.at(at + 5) = static_cast<std::uint8_t>(h >> 8);
+        jpeg.at(at + 6) = static_cast<std::uint8_t>(h);
+        jpeg.at(at + 7) = static_cast<std::uint8_t>(w >> 8);
+        jpeg.at(at + 8) = static_cast<std::uint8_t>(w);
+        return jpeg;
+    }
+    throw std::runtime_error("no frame header");
 }
 
 TempDir::TempDir() {

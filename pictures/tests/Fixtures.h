@@ -35,6 +35,14 @@ Bytes ExifWithOrientation(int orientation, bool littleEndian = true);
 // A colour file in which every component's AC coefficients come one per scan: 1 + 3 × 63 scans.
 Bytes EncodeManyScans(const RawImage& rgb);
 
+// A progressive file of scans scans in all: one DC scan of every component, then each
+// component's AC coefficients in bands of one scan each, the bands shared out as evenly as the
+// count allows. Grey, RGB (4:4:4) or Adobe CMYK; arithmetic or Huffman coded.
+Bytes EncodeScanScript(const RawImage& image, int scans, bool arithmetic);
+// The file with its frame header claiming w × h pixels: the data then ends early, and libjpeg
+// decodes the rest from nothing, at the full cost of that size.
+Bytes Resized(Bytes jpeg, int w, int h);
+
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
 public:

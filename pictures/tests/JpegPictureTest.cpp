@@ -143,6 +143,43 @@ TEST_F(Files, RelativePathIsReportedAbsolute) {
                          "\". No such file or directory");
 }
 
+TEST_F(Files, FolderNamesThatAreNotUtf8AreShownDecoded) {
+    struct Row {
+        const char* name;
+        std::string folder;
+        const char* filenameEncoding;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"UTF-8", "Květiny", nullptr, "Květiny"},
+        {"Windows-1250",
+         "Kv\xec"
+         "tiny \x9a"
+         "e\xf9",
+         nullptr, "Květiny šeů"},
+        {"the desktop's file name encoding",
+         "\xb9"
+         "alv\xec"
+         "j",
+         "ISO-8859-2,UTF-8", "šalvěj"},
+        {"undecodable in it",
+         "a\x81"
+         "b",
+         "UTF-8",
+         "a\xef\xbf\xbd"
+         "b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.filenameEncoding)
+            ::setenv("G_FILENAME_ENCODING", row.filenameEncoding, 1);
+        const auto error = LoadError(dir.path() / row.folder / "0.jpg");
+        ::unsetenv("G_FILENAME_ENCODING");
+        EXPECT_EQ(error, "Cannot open file \"" + (dir.path() / row.shown / "0.jpg").string() +
+                             "\". No such file or directory");
+    }
+}
+
 TEST_F(Files, UnreadableFileGivesPermissionDenied) {
     const fs::path file = dir.write("locked.jpg", Photo());
     fs::permissions(file, fs::perms::none);
@@ -539,8 +576,9 @@ TEST(Guards, SizeLimitIsInclusive) {
     photo[sof + 6] = 0;
     photo[sof + 7] = 16384 >> 8;
     photo[sof + 8] = 0;
-    const JpegPicture picture = JpegPicture::FromBytes(photo);
-    EXPECT_EQ(std::uint64_t(picture.width()) * std::uint64_t(picture.height()), MaxPixels);
+    // The decoding budget refuses such a colour file; the pixel limit holds without it.
+    const JpegHeader header = ReadJpegHeader(photo.data(), photo.size(), NoBudget);
+    EXPECT_EQ(std::uint64_t(header.width) * std::uint64_t(header.height), MaxPixels);
 }
 
 TEST(Drawing, NearestNeighbourDropsRowsAndColumns) {

@@ -1,6 +1,7 @@
 #include "pictures/PictureBox.h"
 
 #include "Fixtures.h"
+#include "LowMemory.h"
 #include "pictures/PictureError.h"
 
 #include <QApplication>
@@ -252,6 +253,24 @@ TEST_F(PictureBoxTest, SettingsChangeThePlace) {
     EXPECT_EQ(box.pictureRect(), (PictureRect{0, 0, 200, 100}));
     const QImage shot = Shot(box);
     EXPECT_TRUE(Near(shot.pixel(90, 40), qRgb(255, 0, 0))) << "drawn at its own size, clipped";
+}
+
+TEST_F(PictureBoxTest, PaintWithoutMemoryForTheScaledImageDrawsNothing) {
+    if (!testing::LowMemorySupported())
+        GTEST_SKIP() << "AddressSanitizer's allocator cannot fail an allocation";
+    // 36 MB decoded, then 144 MB to scale into, with 100 MB to spare.
+    const Bytes grey = testing::Resized(
+        EncodeJpeg(testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })), 6000, 6000);
+    PictureBox box;
+    box.resize(6000, 6000);
+    box.setPicture(JpegPicture::FromBytes(grey));
+    QImage target(4, 4, QImage::Format_RGB32);
+    EXPECT_TRUE(testing::RunWithAddressSpaceLimit(100, [&] {
+        target.fill(Qt::magenta);
+        // Without the window's background: what the box itself paints, or nothing.
+        box.render(&target, {}, {}, QWidget::DrawChildren);
+        return box.picture().decodedImage() != nullptr && target.pixel(1, 1) == qRgb(255, 0, 255);
+    }));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Saves the X display's screen, or the part x y width height of it, as a PNG: the end-to-end
-// test's camera.
+// test's camera. With "-" for the file it prints the colour of the part's first pixel instead,
+// as #rrggbb.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
@@ -16,8 +18,14 @@ int main(int argc, char* argv[]) {
     for (int i = 0; argc == 6 && i < 4; ++i)
         area[i] = std::atoi(argv[2 + i]);
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr || !screen->grabWindow(0, area[0], area[1], area[2], area[3])
-                                  .save(QString::fromLocal8Bit(argv[1]), "PNG"))
+    if (screen == nullptr)
         return 1;
-    return 0;
+    const QPixmap shot = screen->grabWindow(0, area[0], area[1], area[2], area[3]);
+    if (std::strcmp(argv[1], "-") == 0) {
+        if (shot.isNull())
+            return 1;
+        std::printf("%s\n", qPrintable(shot.toImage().pixelColor(0, 0).name()));
+        return 0;
+    }
+    return shot.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -620,6 +621,57 @@ private slots:
         QVERIFY(!enlarged->isVisible());
         QCOMPARE(enlarged->size(), QSize(0, 0));
         QTRY_COMPARE(w.form2.size(), QSize(392, 183));
+    }
+
+    // Decoded photographs live only as long as a box on screen shows them: the picture view's
+    // copy goes when the view is closed.
+    void decodedPicturesOutliveNoBox() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        auto* enlarged = w.get<PictureBox>(w.form2, "Image1");
+        const std::array<const char*, 3> names{"Image1", "Image3", "Image2"};
+        auto held = [&] {
+            std::vector<std::weak_ptr<const DecodedImage>> images;
+            for (const char* name : names)
+                if (w.box(name)->isVisibleTo(&w.form1)) {
+                    w.box(name)->picture().decode();
+                    images.push_back(w.box(name)->picture().decodedImage());
+                }
+            return images;
+        };
+        auto enlargeAndClose = [&](const char* name) {
+            QTest::mouseClick(w.box(name), Qt::LeftButton);
+            QVERIFY(enlarged->isVisible());
+            QVERIFY(enlarged->picture().decode() != nullptr);
+            QTest::mouseClick(enlarged, Qt::LeftButton);
+            QVERIFY(!w.form2.isVisible());
+            QVERIFY(enlarged->picture().isNull());
+        };
+
+        auto boxesShown = [&] {
+            const std::array<bool, 3> shown = ExpectedBoxes(w.item());
+            return std::count(shown.begin(), shown.end(), true);
+        };
+        while (boxesShown() != 3)
+            answerRight(w);
+        const auto three = held();
+        QCOMPARE(three.size(), std::size_t{3});
+        for (const char* name : names)
+            enlargeAndClose(name);
+        answerRight(w);
+        for (const auto& image : three)
+            QCOMPARE(image.use_count(), 0L);
+
+        while (boxesShown() != 1)
+            answerRight(w);
+        QVERIFY(w.form1.isVisible());
+        const auto one = held();
+        QCOMPARE(one.size(), std::size_t{1});
+        enlargeAndClose(w.box("Image1")->isVisibleTo(&w.form1) ? "Image1" : "Image3");
+        // Held by the box on screen alone, and gone with the next question.
+        QCOMPARE(one.front().use_count(), 1L);
+        answerRight(w);
+        QCOMPARE(one.front().use_count(), 0L);
     }
 
     // Item 0's first photograph is missing: reported during creation; the round is whole.

@@ -1,0 +1,172 @@
+// The decoding budget and the picture path under low memory.
+#include "Fixtures.h"
+#include "LowMemory.h"
+#include "pictures/JpegCodec.h"
+#include "pictures/JpegPicture.h"
+#include "pictures/PictureError.h"
+#include "pictures/PictureFile.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace kvetlor {
+namespace {
+
+using testing::Bytes;
+namespace fs = std::filesystem;
+
+constexpr const char* TooBig = "JPEG error #41";
+constexpr const char* OutOfMemory = "JPEG error #54";
+
+// Camera-like: 4:2:0 colour.
+Bytes Photo() {
+    return EncodeJpeg(testing::Quadrants(64, 64));
+}
+
+// A small file coded in scans scans, its header claiming w × h pixels.
+Bytes Crafted(PixelLayout layout, int w, int h, int scans, bool arithmetic) {
+    RawImage small = layout == PixelLayout::Grey
+                         ? testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })
+                         : testing::Quadrants(64, 64);
+    if (layout == PixelLayout::Cmyk)
+        small = RawImage{64, 64, PixelLayout::Cmyk, std::vector<std::uint8_t>(64 * 64 * 4, 100)};
+    return testing::Resized(testing::EncodeScanScript(small, scans, arithmetic), w, h);
+}
+
+// Camera-like files (4:2:0) of real photographs' sizes; their data ends early, which costs the
+// decoder as much as a full file.
+Bytes Baseline(int w, int h) {
+    return testing::Resized(Photo(), w, h);
+}
+Bytes Progressive(int w, int h) {
+    return testing::Resized(EncodeJpeg(testing::Quadrants(64, 64), {90, true, true, false}), w, h);
+}
+
+std::optional<std::string> LoadError(const Bytes& bytes) {
+    try {
+        JpegPicture::FromBytes(bytes);
+    } catch (const PictureError& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+TEST(Budget, EachFileIsRefusedOrAcceptedByItsCost) {
+    enum class Outcome { Shown, RefusedAtLoad, RefusedAtFirstDraw };
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"100 MP baseline photograph", Baseline(11552, 8672), Outcome::Shown},
+        {"50 MP progressive photograph", Progressive(8192, 6144), Outcome::Shown},
+        // 805 MB, but over 2 s of decoding.
+        {"16384 x 16384 baseline", Baseline(16384, 16384), Outcome::RefusedAtLoad},
+        // 2.4 GB and 2.9 GB of coefficient buffers and image.
+        {"arithmetic progressive 16384 x 16384, 98 scans",
+         Crafted(PixelLayout::Rgb, 16384, 16384, 98, true), Outcome::RefusedAtLoad},
+        {"arithmetic progressive CMYK 16384 x 16384, 98 scans",
+         Crafted(PixelLayout::Cmyk, 16384, 16384, 98, true), Outcome::RefusedAtLoad},
+        // 805 MB fits; the work of its scans does not, which only the scans tell.
+        {"grey 16384 x 16384, 64 scans of one component",
+         Crafted(PixelLayout::Grey, 16384, 16384, 64, false), Outcome::RefusedAtFirstDraw},
+        {"arithmetic grey 8192 x 8192, 64 scans", Crafted(PixelLayout::Grey, 8192, 8192, 64, true),
+         Outcome::Shown},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.outcome == Outcome::RefusedAtLoad) {
+            EXPECT_EQ(LoadError(row.bytes), TooBig);
+            continue;
+        }
+        const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
+        const DecodedImage* image = picture.decode();
+        if (row.outcome == Outcome::Shown) {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
+            EXPECT_EQ(image->stride() * std::size_t(image->height), picture.cost().imageBytes);
+        } else {
+            // Refused before the image was allocated: nothing to show.
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(picture.takeDecodeError(), TooBig);
+        }
+    }
+}
+
+TEST(Budget, AQuestionHoldsItsPicturesTogether) {
+    const Bytes photo = Baseline(11552, 8672);
+    const DecodeCost photo100 = ReadJpegHeader(photo.data(), photo.size()).cost;
+    const Bytes big = Baseline(16320, 12240);
+    const DecodeCost photo200 = ReadJpegHeader(big.data(), big.size()).cost;
+
+    DecodeCost question;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(AdmitToQuestion(question, photo100));
+    EXPECT_EQ(question.imageBytes, 3 * photo100.imageBytes);
+
+    question = {};
+    AdmitToQuestion(question, photo200);
+    AdmitToQuestion(question, photo200);
+    const DecodeCost two = question;
+    try {
+        AdmitToQuestion(question, photo200);
+        ADD_FAILURE() << "a third 200 MP photograph was admitted";
+    } catch (const PictureError& e) {
+        EXPECT_STREQ(e.what(), TooBig);
+    }
+    EXPECT_EQ(question.imageBytes, two.imageBytes);
+    EXPECT_EQ(question.work, two.work);
+}
+
+TEST(LowMemory, EveryAllocationOnThePicturePathFailsIntoAnError) {
+    if (!testing::LowMemorySupported())
+        GTEST_SKIP() << "AddressSanitizer's allocator cannot fail an allocation";
+    testing::TempDir dir;
+    // Sparse: 400 MB to read, no disk space taken.
+    const fs::path large = dir.write("large.jpg", Photo());
+    fs::resize_file(large, std::uintmax_t{400} << 20);
+    // 300 MB to decode into: our own allocation fails; 150 MB of libjpeg's coefficient buffers
+    // fail first for the progressive file.
+    const Bytes baseline = Baseline(11552, 8672);
+    const Bytes progressive = Progressive(8192, 6144);
+
+    struct Row {
+        const char* name;
+        std::function<bool()> body;
+    };
+    const Row rows[] = {
+        {"reading the file",
+         [&] {
+             try {
+                 ReadPictureFile(large);
+             } catch (const PictureError& e) {
+                 return std::string(e.what()).ends_with("Cannot allocate memory");
+             }
+             return false;
+         }},
+        {"decoding",
+         [&] {
+             const DecodeResult r = DecodeJpeg(baseline.data(), baseline.size());
+             return !r.image && r.error == OutOfMemory;
+         }},
+        {"decoding a progressive file",
+         [&] {
+             const DecodeResult r = DecodeJpeg(progressive.data(), progressive.size());
+             return !r.image && r.error == OutOfMemory;
+         }},
+        {"a picture's first decoding",
+         [&] {
+             const JpegPicture picture = JpegPicture::FromBytes(baseline);
+             return picture.decode() == nullptr && picture.takeDecodeError() == OutOfMemory;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(testing::RunWithAddressSpaceLimit(100, row.body));
+    }
+}
+
+} // namespace
+} // namespace kvetlor
