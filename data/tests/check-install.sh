@@ -14,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install failed: $(cat "$scratch/install.log")"
 
 check_tree "$prefix" "$app_id" "$build"
+check_man_pages "$prefix"
 check_desktop_path "$prefix/share/applications/$app_id.desktop" "$prefix/share/kvetlor/samples"
 
 # The whole tree: the metainfo, its desktop entry and the icon it names must agree.
