@@ -18,7 +18,7 @@ check_tree() {
     done
     [[ -x $root/bin/kvetlor ]] || fail "bin/kvetlor is not executable"
     local size png
-    for size in 32; do
+    for size in 16 22 24 32 48 64 128 256; do
         png=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
         [[ -f $png ]] || fail "no $size px icon: $png"
         file -b "$png" | grep -q "^PNG image data, $size x $size," ||
