@@ -98,9 +98,9 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     SetColours(*Label6, {{QPalette::Window, Orange}, {QPalette::WindowText, Qt::white}});
     BitBtn1 = MakeControl<QPushButton>(*GroupBox2, "BitBtn1", Places);
     BitBtn1->setText(Caption(ButtonPhase::Ok));
-    SetColours(*BitBtn1, {{QPalette::ButtonText, Qt::black},
-                          {QPalette::Button,
-                           QuizButtonFace(BitBtn1->palette().color(QPalette::Button))}});
+    SetColours(*BitBtn1,
+               {{QPalette::ButtonText, Qt::black},
+                {QPalette::Button, QuizButtonFace(BitBtn1->palette().color(QPalette::Button))}});
 
     GroupBox3 = MakeControl<QGroupBox>(*this, "GroupBox3", Places);
     SetColours(*GroupBox3, {{QPalette::WindowText, Qt::white}});

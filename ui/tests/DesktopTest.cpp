@@ -71,10 +71,9 @@ private slots:
 void DesktopTest::qtTextsFollowTheLocale_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QStringList>("texts");
-    const QStringList czech{"&Zpět",   "&Znovu",  "&Vyjmout",  "&Kopírovat",
+    const QStringList czech{"&Zpět",   "&Znovu", "&Vyjmout",  "&Kopírovat",
                             "&Vložit", "Smazat", "Vybrat vše"};
-    const QStringList english{"&Undo",  "&Redo",  "Cu&t",      "&Copy",
-                              "&Paste", "Delete", "Select All"};
+    const QStringList english{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
     // The locale the program starts with comes from LANG.
     QTest::addRow("system, from LANG=cs_CZ.UTF-8") << QLocale() << czech;
     QTest::addRow("Czech") << QLocale(QLocale::Czech, QLocale::Czechia) << czech;
@@ -96,8 +95,8 @@ void DesktopTest::quizButtonReadsOnEveryTheme_data() {
     QTest::addColumn<QColor>("text");
     QTest::addColumn<bool>("keepsSystemColour");
     QTest::addRow("light theme") << QColor(239, 239, 239) << QColor(Qt::black) << true;
-    QTest::addRow("mid grey, black still reads") << QColor(150, 150, 150) << QColor(Qt::black)
-                                                 << true;
+    QTest::addRow("mid grey, black still reads")
+        << QColor(150, 150, 150) << QColor(Qt::black) << true;
     QTest::addRow("dark theme") << QColor(53, 53, 53) << QColor(Qt::white) << false;
     QTest::addRow("dark blue theme") << QColor(30, 40, 80) << QColor(230, 230, 230) << false;
 }
