@@ -47,6 +47,11 @@ grep -q _CPack_Packages "$scratch/contents" && fail "staging paths in the packag
 
 # Lintian reports nothing but the tags the allow-list accepts, with a reason, info ones too.
 allowed=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/lintian-allowed" | awk '{print $1}')
+# A build made without the hardening flags (a sanitizer build) is no release; its package may
+# carry the hardening tags, and nothing else.
+grep -qx 'KVETLOR_HARDENING:BOOL=ON' "$build/CMakeCache.txt" ||
+    allowed+=$'\nhardening-no-bindnow\nhardening-no-fortify-functions\nhardening-no-relro'
+
 lintian --display-info --pedantic "$deb" >"$scratch/lintian.log" 2>&1 ||
     grep -Eq '^[EWIPXO]: ' "$scratch/lintian.log" || fail "lintian failed: $(cat "$scratch/lintian.log")"
 while read -r line; do
