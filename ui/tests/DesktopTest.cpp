@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTranslator>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace kvetlor;
