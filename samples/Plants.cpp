@@ -33,7 +33,12 @@ enum class Leaf { Trifoliate, Pinnate, PairWithTendril, FiveLeaflets };
 
 enum class Stem { Upright, Zigzag, Creeping, TallBranched };
 
-enum class Pods { None, Flat, BirdsFoot };
+enum class Pods {
+    None,
+    Flat,
+    BirdsFoot,
+    Kidney, // small black kidney-shaped pods packed in a ball where a head has faded
+};
 
 // Details that a plant has or lacks.
 enum Mark : unsigned {
@@ -42,6 +47,9 @@ enum Mark : unsigned {
     Tendril = 4,       // a pinnate leaf ending in a tendril
     BigEndLeaflet = 8, // the end leaflet of a pinnate leaf largest
     OnLeafPair = 16,   // heads sit right on a pair of leaves
+    Mucro = 32,        // a tiny point at the tip of each leaflet
+    LongMidStalk = 64, // the middle leaflet on a stalk of its own, longer than a toothed one's
+    FewFlowers = 128,  // heads of few, larger florets, loosely set
 };
 
 struct PlantLook {
@@ -84,9 +92,10 @@ constexpr std::array<PlantLook, ItemCount> Looks{{
     // 3 deep red-purple cylindrical head; three narrow leaflets
     {{0.64f, 0.05f, 0.23f}, {0.80f, 0.20f, 0.38f}, Accent::None, Head::Cylinder, 1.0f, 2,
      Leaf::Trifoliate, 0, 0.22f, 0.1f, 0, Stem::Upright, Pods::None, Clover},
-    // 4 small yellow heads; small three leaflets
-    {{0.92f, 0.88f, 0.32f}, {0.62f, 0.46f, 0.20f}, Accent::LowerFlorets, Head::Globe, 0.45f, 7,
-     Leaf::Trifoliate, 0, 0.55f, 0.8f, Toothed, Stem::Upright, Pods::None, Grass},
+    // 4 few-flowered pale yellow heads, brown as they fade; middle leaflet on a longer stalk
+    {{0.97f, 0.93f, 0.55f}, {0.55f, 0.38f, 0.17f}, Accent::LowerFlorets, Head::Globe, 0.5f, 6,
+     Leaf::Trifoliate, 0, 0.55f, 0.8f, Toothed | LongMidStalk | FewFlowers, Stem::Upright,
+     Pods::None, Grass},
     // 5 white globe on a long stalk from a creeping stem; rounded leaflets with a pale mark
     {{0.98f, 0.97f, 0.94f}, {0.78f, 0.64f, 0.56f}, Accent::LowerFlorets, Head::Globe, 1.0f, 3,
      Leaf::Trifoliate, 0, 0.85f, 1.0f, PaleMark, Stem::Creeping, Pods::None, Clover},
@@ -105,9 +114,9 @@ constexpr std::array<PlantLook, ItemCount> Looks{{
     // 10 violet to blue short dense clusters; narrow leaflets toothed at the tip
     {{0.50f, 0.36f, 0.82f}, {0.34f, 0.22f, 0.62f}, Accent::Wings, Head::ShortCluster, 0.9f, 5,
      Leaf::Trifoliate, 0, 0.32f, 0.2f, Toothed, Stem::Upright, Pods::None, BlueGreen},
-    // 11 tiny yellow dense round heads; three small leaflets
-    {{0.95f, 0.85f, 0.12f}, {0.80f, 0.70f, 0.05f}, Accent::None, Head::Globe, 0.36f, 8,
-     Leaf::Trifoliate, 0, 0.7f, 0.8f, Toothed, Stem::Upright, Pods::None, Grass},
+    // 11 tiny yellow dense round heads, then black kidney-shaped pods; leaflets with a tiny point
+    {{0.97f, 0.84f, 0.05f}, {0.80f, 0.70f, 0.05f}, Accent::None, Head::Globe, 0.34f, 8,
+     Leaf::Trifoliate, 0, 0.7f, 0.8f, Toothed | Mucro, Stem::Upright, Pods::Kidney, Grass},
     // 12 pink-purple round head on a zigzag stem; three narrow leaflets
     {{0.76f, 0.30f, 0.68f}, {0.90f, 0.60f, 0.84f}, Accent::None, Head::Globe, 1.0f, 2,
      Leaf::Trifoliate, 0, 0.26f, 0.2f, 0, Stem::Zigzag, Pods::None, Clover},
@@ -199,6 +208,7 @@ private:
     void tendril(Point start, float angle, float length);
     void leaf(Point attach, float angle, float size);
     void pods(Point attach, float size);
+    void kidneyPods(Point centre, float r);
 
     void head(Point base, float angle, float r);
     void floretField(const Frame& f, float rx, float ry, float r);
@@ -335,6 +345,9 @@ void Painter::leaflet(Point base, Point tip, float halfWidth) {
         for (const float side : {-1.0f, 1.0f})
             c_.segment(f.at(len * t, 0), f.at(len * (t + 0.12f), side * halfWidth * 0.7f), r * 0.5f,
                        r * 0.3f, paint(vein, 0.45f));
+    if (has(Mucro))
+        c_.segment(tip, tip + f.along * (len * 0.07f + 1.5f * k_), r * 1.6f, r * 0.5f,
+                   paint(Scale(green, 0.55f)));
     if (has(PaleMark)) {
         const Colour pale{0.80f, 0.88f, 0.70f};
         for (const float side : {-1.0f, 1.0f})
@@ -370,8 +383,9 @@ void Painter::leaf(Point attach, float angle, float size) {
         spread(end, angle - 1.05f, len * 0.92f, hw);
         spread(end, angle + 1.05f, len * 0.92f, hw);
         // Toothed (pinnately trifoliate) leaves carry the middle leaflet on a short stalk.
-        const Point mid = has(Toothed) ? end + Dir(angle) * (len * 0.15f) : end;
-        if (has(Toothed))
+        const float midStalk = has(LongMidStalk) ? 0.32f : has(Toothed) ? 0.15f : 0.0f;
+        const Point mid = end + Dir(angle) * (len * midStalk);
+        if (midStalk > 0)
             stem({end, mid}, stalkR * 0.7f, stalkR * 0.6f);
         spread(mid, angle, len, hw);
         break;
@@ -443,6 +457,8 @@ void Painter::pods(Point attach, float size) {
                 c_.ellipse(f.at(size * 0.85f * t, 0), size * 0.04f, size * 0.045f, a,
                            paint(Scale(col, 1.15f), 0.6f));
         }
+    } else if (look_.pods == Pods::Kidney) {
+        kidneyPods(attach + Dir(Pi / 2) * (size * 0.3f), size * 0.3f);
     } else if (look_.pods == Pods::BirdsFoot) {
         const int n = 4 + rnd_.below(2);
         for (int i = 0; i < n; ++i) {
@@ -455,6 +471,25 @@ void Painter::pods(Point attach, float size) {
             c_.segment(attach, tip, size * 0.035f, size * 0.02f, paint(col));
         }
         c_.circle(attach, size * 0.05f, paint(Scale(look_.foliage, 0.9f)));
+    }
+}
+
+void Painter::kidneyPods(Point centre, float r) {
+    const Colour ripe{0.13f, 0.10f, 0.07f};
+    const Colour young{0.34f, 0.27f, 0.12f};
+    const int n = 14 + rnd_.below(5);
+    for (int i = 0; i < n; ++i) {
+        const Point at = centre + Dir(rnd_.range(0, 2 * Pi)) * (r * rnd_.range(0.0f, 0.75f));
+        const float turn = rnd_.range(0, 2 * Pi);
+        const Colour col = vary(Mix(ripe, young, rnd_.range(0.0f, 0.35f)), 0.1f);
+        const Frame f = FrameAt(at, turn);
+        // A kidney: a bean whose inner edge curls in, with the coil's ridge catching the light.
+        c_.ellipse(at, r * 0.36f, r * 0.27f, turn, paint(Scale(col, 0.6f)));
+        c_.ellipse(at, r * 0.32f, r * 0.23f, turn, paint(col));
+        c_.segment(f.at(-r * 0.12f, r * 0.2f), f.at(r * 0.12f, r * 0.2f), r * 0.05f, r * 0.05f,
+                   paint(Scale(col, 0.5f)));
+        c_.segment(f.at(-r * 0.2f, -r * 0.06f), f.at(r * 0.18f, -r * 0.08f), r * 0.04f, r * 0.03f,
+                   paint(Mix(col, White, 0.25f), 0.7f));
     }
 }
 
@@ -491,7 +526,9 @@ void Painter::pea(Point base, float angle, float size, bool bud) {
 
 void Painter::floretField(const Frame& f, float rx, float ry, float r) {
     // Florets cover the visible half of an ellipsoid, drawn from the rim to the front.
-    const int n = std::clamp(static_cast<int>(r * 1.3f), 18, 170);
+    const bool few = has(FewFlowers);
+    const int n = few ? std::clamp(static_cast<int>(r * 0.5f), 9, 15)
+                      : std::clamp(static_cast<int>(r * 1.3f), 18, 170);
     const float golden = Pi * (3.0f - std::sqrt(5.0f));
     // Between few florets a dark base would read as a dark head.
     const Colour depth =
@@ -506,8 +543,8 @@ void Painter::floretField(const Frame& f, float rx, float ry, float r) {
         const Point p = f.at(a * rx * 0.8f, b * ry * 0.8f);
         const Point outward = f.along * (a / rx) + f.across * (b / ry);
         const float dirAngle = Length(outward) > 1e-4f ? AngleOf(outward) : AngleOf(f.along);
-        const float len = r * 0.45f * (0.45f + 0.55f * ring);
-        const float wid = r * 0.12f;
+        const float len = r * (few ? 0.6f : 0.45f) * (0.45f + 0.55f * ring);
+        const float wid = r * (few ? 0.2f : 0.12f);
         Colour col = look_.petal;
         if (look_.accentUse == Accent::LowerFlorets) {
             // Older florets below: brown in some clovers, pink in others.
@@ -768,12 +805,16 @@ void Painter::wholePlant() {
     }
     for (const auto& [at, angle] : leaves)
         leaf(at, angle, leafSize * rnd_.range(0.8f, 1.15f));
-    for (const Top& t : tops) {
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        const Top& t = tops[i];
         if (has(OnLeafPair))
             for (const float side : {-1.0f, 1.0f})
                 leaf(t.at, Up + side * 1.9f, leafSize * 0.6f);
         c_.takeTouched();
-        if (look_.head == Head::AxilCluster)
+        // Every other head has faded into its ball of pods.
+        if (look_.pods == Pods::Kidney && i % 2 == 0)
+            kidneyPods(t.at + Dir(t.angle) * (r * 1.1f), r * 1.3f);
+        else if (look_.head == Head::AxilCluster)
             head(t.at + Dir(Pi / 2) * (r * 1.5f), t.angle, r);
         else
             head(t.at, t.angle, r);

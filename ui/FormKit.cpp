@@ -97,7 +97,11 @@ void SetColours(QWidget& widget,
 }
 
 QIcon MainIcon() {
-    return QIcon(QStringLiteral(":/MAINICON"));
+    QIcon icon(QStringLiteral(":/MAINICON"));
+    // The same drawing at the other sizes desktops use, rendered at build time.
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 namespace {

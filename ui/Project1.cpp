@@ -1,6 +1,7 @@
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/FormKit.h"
+#include "ui/QtTranslation.h"
 #include "ui/StartFolder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -19,6 +21,8 @@ int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     QApplication application(argc, argv);
+    QTranslator qtTexts;
+    kvetlor::InstallQtTranslation(qtTexts);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.kvetlor.kvetlor"));
     // The program ends only on "Konec" or when one of its windows is closed, never because both

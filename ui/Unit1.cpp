@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <array>
+#include <cmath>
 
 namespace kvetlor {
 
@@ -38,6 +39,23 @@ constexpr std::array<ControlPlace, 13> Places{{
 
 QString Text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Relative luminance as the WCAG contrast ratio uses it: 0 for black, 1 for white.
+double Luminance(const QColor& colour) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+// The quiz button keeps its black text in the system's button colour, as long as black reads
+// on it (4.5:1, the least for text); a dark theme's button (about 2:1) gives way to the light
+// button face that the black text was chosen for.
+QColor QuizButtonFace(const QColor& system) {
+    const double blackContrast = (Luminance(system) + 0.05) / 0.05;
+    return blackContrast >= 4.5 ? system : QColor(240, 240, 240);
 }
 
 QString Caption(ButtonPhase phase) {
@@ -81,7 +99,9 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     SetColours(*Label6, {{QPalette::Window, Orange}, {QPalette::WindowText, Qt::white}});
     BitBtn1 = MakeControl<QPushButton>(*GroupBox2, "BitBtn1", Places);
     BitBtn1->setText(Caption(ButtonPhase::Ok));
-    SetColours(*BitBtn1, {{QPalette::ButtonText, Qt::black}});
+    SetColours(*BitBtn1,
+               {{QPalette::ButtonText, Qt::black},
+                {QPalette::Button, QuizButtonFace(BitBtn1->palette().color(QPalette::Button))}});
 
     GroupBox3 = MakeControl<QGroupBox>(*this, "GroupBox3", Places);
     SetColours(*GroupBox3, {{QPalette::WindowText, Qt::white}});

@@ -21,8 +21,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == kvetlor ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), want $version"
 [[ $(field Section) == education ]] || fail "Section: $(field Section)"
-[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+[[ $(field Maintainer) =~ ^[^\<\>]+\ \<[^\<\>\ ]+@[^\<\>\ ]+\>$ ]] ||
+    fail "Maintainer is not \"Name <address>\": $(field Maintainer)"
 [[ -n $(field Description) ]] || fail "no Description"
+long=$(field Description | awk 'length > 80')
+[[ -z $long ]] || fail "Description lines over 80 columns: $long"
+[[ $(field Recommends) == *qt6-translations-l10n* ]] ||
+    fail "Recommends lacks qt6-translations-l10n: $(field Recommends)"
 
 depends=$(field Depends)
 echo "Depends: $depends"
@@ -40,9 +45,24 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
 grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./' && fail "files outside /usr: see $scratch/contents"
 grep -q _CPack_Packages "$scratch/contents" && fail "staging paths in the package"
 
+# Lintian reports nothing but the tags the allow-list accepts, with a reason, info ones too.
+allowed=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/lintian-allowed" | awk '{print $1}')
+# A build made without the hardening flags (a sanitizer build) is no release; its package may
+# carry the hardening tags, and nothing else.
+grep -qx 'KVETLOR_HARDENING:BOOL=ON' "$build/CMakeCache.txt" ||
+    allowed+=$'\nhardening-no-bindnow\nhardening-no-fortify-functions\nhardening-no-relro'
+
+lintian --display-info --pedantic "$deb" >"$scratch/lintian.log" 2>&1 ||
+    grep -Eq '^[EWIPXO]: ' "$scratch/lintian.log" || fail "lintian failed: $(cat "$scratch/lintian.log")"
+while read -r line; do
+    tag=$(awk '{print $3}' <<<"$line")
+    grep -qx -- "$tag" <<<"$allowed" || fail "lintian: $line"
+done < <(grep -E '^[EWIPXO]: ' "$scratch/lintian.log")
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 check_tree "$root/usr" "$app_id" "$build"
+check_man_pages "$root/usr"
 check_desktop_path "$root/usr/share/applications/$app_id.desktop" /usr/share/kvetlor/samples
 
 # The menu entry's working folder, here under the unpacked root.

@@ -15,6 +15,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install failed: $(cat "$scratch/install.log")"
 
 check_tree "$prefix" "$app_id" "$build"
+check_man_pages "$prefix"
 check_desktop_path "$prefix/share/applications/$app_id.desktop" "$prefix/share/kvetlor/samples"
 
 # The menu entry's action "Vlastní fotografie…" as a launcher starts it: the folder chooser.

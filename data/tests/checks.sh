@@ -11,15 +11,20 @@ check_tree() {
     for f in bin/kvetlor \
         "share/applications/$app_id.desktop" \
         "share/metainfo/$app_id.metainfo.xml" \
-        "share/icons/hicolor/32x32/apps/$app_id.png" \
         "share/icons/hicolor/scalable/apps/$app_id.svg" \
-        share/doc/kvetlor/LICENSE \
-        share/doc/kvetlor/pro-ucitele.md; do
+        share/doc/kvetlor/copyright \
+        share/doc/kvetlor/pro-ucitele.md \
+        share/man/man1/kvetlor.1.gz share/man/cs/man1/kvetlor.1.gz; do
         [[ -f $root/$f ]] || fail "$f is not installed under $root"
     done
     [[ -x $root/bin/kvetlor ]] || fail "bin/kvetlor is not executable"
-    file -b "$root/share/icons/hicolor/32x32/apps/$app_id.png" | grep -q '^PNG image data, 32 x 32' ||
-        fail "the 32x32 icon is not a 32 x 32 PNG: $(file -b "$root/share/icons/hicolor/32x32/apps/$app_id.png")"
+    local size png
+    for size in 16 22 24 32 48 64 128 256; do
+        png=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
+        [[ -f $png ]] || fail "no $size px icon: $png"
+        file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+            fail "the ${size}x$size icon is not a $size x $size PNG: $(file -b "$png")"
+    done
     file -b "$root/share/icons/hicolor/scalable/apps/$app_id.svg" | grep -q '^SVG Scalable Vector Graphics image' ||
         fail "the scalable icon is not an SVG image"
     [[ $(sed -n 's/^Icon=//p' "$root/share/applications/$app_id.desktop") == "$app_id" ]] ||
@@ -29,6 +34,31 @@ check_tree() {
         fail "the installed sample set differs from $build/samples/obr"
     [[ $(ls "$root/share/kvetlor/samples") == obr ]] ||
         fail "share/kvetlor/samples holds more than obr: $(ls "$root/share/kvetlor/samples")"
+}
+
+# check_man_pages ROOT: both manual pages render without a warning from man or groff, in their
+# language, with every section a user looks for.
+check_man_pages() {
+    local root=$1 page text warnings lang sections
+    for lang in en cs; do
+        if [[ $lang == en ]]; then
+            page=$root/share/man/man1/kvetlor.1.gz
+            sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "PICTURE FOLDER" KEYS "EXIT STATUS")
+        else
+            page=$root/share/man/cs/man1/kvetlor.1.gz
+            sections=(JMÉNO POUŽITÍ POPIS VOLBY "SLOŽKA S FOTOGRAFIEMI" KLÁVESY "NÁVRATOVÝ KÓD")
+        fi
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [[ -z $warnings ]] || fail "man -l $page warns: $warnings"
+        text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+        for section in "${sections[@]}"; do
+            grep -qx "$section" <<<"$text" || fail "$page has no section $section"
+        done
+        for option in --choose-folder --help --version; do
+            grep -q -- "$option" <<<"$text" || fail "$page does not name $option"
+        done
+        grep -q 'obr/2/N.jpg' <<<"$text" || fail "$page does not show the picture folders"
+    done
 }
 
 # check_desktop_path FILE DIR: the menu entry starts the program in DIR, which exists.

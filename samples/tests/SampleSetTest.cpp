@@ -230,32 +230,81 @@ Features featuresOf(const PlantDrawing& drawing) {
                     clipped(drawing.subject, image.width, image.height));
 }
 
-// Fresh drawings of each item (other seeds: other position, flower count, background) must
-// look more like that item's picture than like any other item's picture of the set. Drawn at
-// a third of the size (everything scales with the picture) to keep the test quick.
+// Each picture's features and those of fresh drawings of its item (other seeds: other
+// position, flower count, background), drawn once for the tests below. Drawn at a third of the
+// size (everything scales with the picture) to keep the tests quick.
+struct Drawn {
+    PictureSet set;
+    int item;
+    Features own;
+    std::vector<Features> redraws;
+};
+
+const std::vector<Drawn>& drawnSet() {
+    static const std::vector<Drawn> drawn = [] {
+        const auto draw = [](PictureSet set, int item, std::uint64_t seed) {
+            const PictureSize size = SampleSize(set, item);
+            const int divisor = std::max(size.width, size.height) > 600 ? 3 : 1;
+            return featuresOf(
+                DrawPlant(set, item, size.width / divisor, size.height / divisor, seed));
+        };
+        std::vector<Drawn> all;
+        for (const Picture& p : flaggedPictures()) {
+            const std::uint64_t seed = SampleSeed(p.set, p.item);
+            Drawn d{p.set, p.item, draw(p.set, p.item, seed), {}};
+            for (const std::uint64_t reseed : {977u, 4241u, 7919u})
+                d.redraws.push_back(draw(p.set, p.item, seed + reseed));
+            all.push_back(std::move(d));
+        }
+        return all;
+    }();
+    return drawn;
+}
+
+// A fresh drawing of an item must look more like that item's picture than like any other
+// item's picture of the set.
 TEST_F(SampleSetTest, ARedrawnItemIsRecognisedAmongTheSet) {
-    const auto draw = [](PictureSet set, int item, std::uint64_t seed) {
-        const PictureSize size = SampleSize(set, item);
-        const int divisor = std::max(size.width, size.height) > 600 ? 3 : 1;
-        return featuresOf(DrawPlant(set, item, size.width / divisor, size.height / divisor, seed));
-    };
-    for (const PictureSet set : PictureSets) {
-        std::vector<std::pair<int, Features>> pictures;
-        for (int item = 0; item < ItemCount; ++item)
-            if (HasPicture(set, item))
-                pictures.emplace_back(item, draw(set, item, SampleSeed(set, item)));
-        for (const auto& [item, unused] : pictures) {
-            for (const std::uint64_t reseed : {977u, 4241u, 7919u}) {
-                const Features seen = draw(set, item, SampleSeed(set, item) + reseed);
-                const auto nearest = std::min_element(
-                    pictures.begin(), pictures.end(), [&](const auto& a, const auto& b) {
-                        return distance(seen, a.second) < distance(seen, b.second);
-                    });
-                EXPECT_EQ(nearest->first, item)
-                    << "set " << static_cast<int>(set) << ", drawing " << reseed;
-            }
+    const std::vector<Drawn>& drawn = drawnSet();
+    for (const Drawn& d : drawn) {
+        for (std::size_t r = 0; r < d.redraws.size(); ++r) {
+            const Drawn* nearest = nullptr;
+            for (const Drawn& other : drawn)
+                if (other.set == d.set && (!nearest || distance(d.redraws[r], other.own) <
+                                                           distance(d.redraws[r], nearest->own)))
+                    nearest = &other;
+            EXPECT_EQ(nearest->item, d.item)
+                << "set " << static_cast<int>(d.set) << ", drawing " << r;
         }
     }
+}
+
+// Every two pictures of a set that show different plants must lie well apart. Each pair is
+// compared, since two near-copies can each still be nearest to their own redraws. The bar is
+// four times what a fresh drawing of one plant typically moves (the median over the whole set).
+// Pictures of different sets show different parts of a plant, in different places of the quiz
+// window, and are not compared.
+TEST_F(SampleSetTest, EveryTwoPlantsOfASetLookApart) {
+    const std::vector<Drawn>& drawn = drawnSet();
+    std::vector<float> moves;
+    for (const Drawn& d : drawn)
+        for (const Features& redraw : d.redraws)
+            moves.push_back(distance(d.own, redraw));
+    std::nth_element(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(moves.size() / 2),
+                     moves.end());
+    const float bar = 4 * moves[moves.size() / 2];
+    int pairs = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            const Drawn& a = drawn[i];
+            const Drawn& b = drawn[j];
+            if (a.set != b.set)
+                continue;
+            ++pairs;
+            EXPECT_GT(distance(a.own, b.own), bar)
+                << "set " << static_cast<int>(a.set) << ": items " << a.item << " and " << b.item;
+        }
+    }
+    EXPECT_EQ(pairs, 66 + 105 + 3); // 12, 15 and 3 pictures
 }
 
 } // namespace

@@ -65,6 +65,17 @@ wait_for() {
     return 1
 }
 
+# Waits up to 10 s until the window titled $1 has the keyboard focus, so that keys sent next reach
+# it and not the window the window manager focused before; false on time-out.
+wait_active() {
+    local id
+    for _ in $(seq 100); do
+        id=$(window "$1")
+        [[ -n $id && $(xdotool getactivewindow 2>/dev/null) == "$id" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # A key press, with a moment for the program to take it.
 key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
 # Waits up to 20 s for the program whose process is $program to end and sets rc to its exit

@@ -39,14 +39,11 @@ program=$!
 pids+=("$program")
 wait_for "Start page" && pass "the start window comes without a session bus" ||
     fail "no start window without a session bus"
-xdotool key --clearmodifiers alt+F4
-for _ in $(seq 100); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
-rc=0
-wait "$program" || rc=$?
+wait_active "Start page" || fail "the start window never took the focus"
+key alt+F4
+ended
 [[ $rc == 0 ]] && pass "it ends with 0" || fail "it ended with $rc"
+[[ $rc == running ]] && kill "$program"
 sleep 1
 left=$(marked)
 if [[ -z $left ]]; then

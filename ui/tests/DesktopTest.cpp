@@ -1,0 +1,143 @@
+// How the program meets the desktop: Qt's own texts in the user's language, the quiz button
+// under a dark theme, the window icon at the sizes desktops use. Offscreen, under
+// LANG=cs_CZ.UTF-8 (set by the test's environment).
+#include "ui/ErrorDisplay.h"
+#include "ui/FormKit.h"
+#include "ui/QtTranslation.h"
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTranslator>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace kvetlor;
+
+namespace {
+
+class SilentDisplay : public ErrorDisplay {
+protected:
+    void present(const QString&, const QString&) override {}
+};
+
+QStringList ContextMenuTexts() {
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().section(QLatin1Char('\t'), 0, 0);
+    return texts;
+}
+
+double Luminance(const QColor& c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette ButtonPalette(const QColor& button, const QColor& text) {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    return palette;
+}
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void qtTextsFollowTheLocale_data();
+    void qtTextsFollowTheLocale();
+    void quizButtonReadsOnEveryTheme_data();
+    void quizButtonReadsOnEveryTheme();
+    void windowIconHasEverySize();
+};
+
+void DesktopTest::qtTextsFollowTheLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("texts");
+    const QStringList czech{"&Zpět",   "&Znovu", "&Vyjmout",  "&Kopírovat",
+                            "&Vložit", "Smazat", "Vybrat vše"};
+    const QStringList english{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
+    // The locale the program starts with comes from LANG.
+    QTest::addRow("system, from LANG=cs_CZ.UTF-8") << QLocale() << czech;
+    QTest::addRow("Czech") << QLocale(QLocale::Czech, QLocale::Czechia) << czech;
+    QTest::addRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << english;
+    QTest::addRow("German: Qt's English, not a third language")
+        << QLocale(QLocale::German, QLocale::Germany) << english;
+}
+
+void DesktopTest::qtTextsFollowTheLocale() {
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, texts);
+    QTranslator translator; // uninstalls itself at the end of the row
+    InstallQtTranslation(translator, locale);
+    QCOMPARE(ContextMenuTexts(), texts);
+}
+
+void DesktopTest::quizButtonReadsOnEveryTheme_data() {
+    QTest::addColumn<QColor>("button");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("keepsSystemColour");
+    QTest::addRow("light theme") << QColor(239, 239, 239) << QColor(Qt::black) << true;
+    QTest::addRow("mid grey, black still reads")
+        << QColor(150, 150, 150) << QColor(Qt::black) << true;
+    QTest::addRow("dark theme") << QColor(53, 53, 53) << QColor(Qt::white) << false;
+    QTest::addRow("dark blue theme") << QColor(30, 40, 80) << QColor(230, 230, 230) << false;
+}
+
+void DesktopTest::quizButtonReadsOnEveryTheme() {
+    QFETCH(QColor, button);
+    QFETCH(QColor, text);
+    QFETCH(bool, keepsSystemColour);
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(ButtonPalette(button, text));
+    SilentDisplay errors;
+    {
+        TForm1 form1(errors);
+        const auto* BitBtn1 = form1.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+        QVERIFY(BitBtn1);
+        const QPalette& colours = BitBtn1->palette();
+        QCOMPARE(colours.color(QPalette::ButtonText), QColor(Qt::black));
+        QVERIFY2(Contrast(colours.color(QPalette::ButtonText), colours.color(QPalette::Button)) >=
+                     4.5,
+                 qPrintable(colours.color(QPalette::Button).name()));
+        QCOMPARE(colours.color(QPalette::Button) == button, keepsSystemColour);
+    }
+    QApplication::setPalette(previous);
+}
+
+void DesktopTest::windowIconHasEverySize() {
+    const QIcon icon = MainIcon();
+    QSet<int> sizes;
+    for (const QSize size : icon.availableSizes()) {
+        QCOMPARE(size.width(), size.height());
+        sizes.insert(size.width());
+    }
+    QCOMPARE(sizes, (QSet<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+    for (const int size : sizes)
+        QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    // At 32 px the program's own 16-colour drawing, pixel for pixel.
+    const QImage own = QImage(QStringLiteral(":/MAINICON")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32), own);
+}
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"
