@@ -1,7 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "pictures/PictureBox.h"
-#include "pictures/PictureError.h"
+#include "pictures/PicturePreparer.h"
 #include "quiz/Catalogue.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Unit2.h"
@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <array>
+#include <filesystem>
+#include <vector>
 
 namespace kvetlor {
 
@@ -41,6 +43,15 @@ QString Text(std::string_view utf8) {
 
 QString Caption(ButtonPhase phase) {
     return Text(ButtonPhaseCaption(phase));
+}
+
+// The photographs item shows, in the order of PictureSets.
+std::vector<std::filesystem::path> ItemPicturePaths(int item) {
+    std::vector<std::filesystem::path> paths;
+    for (PictureSet set : PictureSets)
+        if (HasPicture(set, item))
+            paths.push_back(PicturePath(set, item));
+    return paths;
 }
 
 } // namespace
@@ -107,14 +118,14 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     NameControl(*GroupBox3, QStringLiteral("Oprava"));
 
     for (PictureBox* box : {Image1, Image3, Image2})
-        connect(box, &PictureBox::decodeFailed, this,
-                [this](const QString& message) { errors_.report(message); });
+        connect(box, &PictureBox::decodeFailed, this, &TForm1::reportPictureError);
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
     connect(Image2, &PictureBox::clicked, this, &TForm1::Image2Click);
     connect(Image3, &PictureBox::clicked, this, &TForm1::Image3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     activation_ = new ActivationWatch(*this);
     connect(activation_, &ActivationWatch::activated, this, &TForm1::FormActivate);
+    preparer_ = new PicturePreparer(this);
 
     FormCreate();
 }
@@ -133,6 +144,7 @@ void TForm1::FormCreate() {
     LoadItemPictures();
     RecordQuestion(round_);
     showQuestionNo();
+    prepareNextQuestion();
 }
 
 void TForm1::FormActivate() {
@@ -208,10 +220,11 @@ void TForm1::nextQuestion() {
     Edit1->clear();
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     HideControl(*GroupBox3);
-    DrawNextItem(round_, seed_);
+    MoveToNextItem(round_, seed_);
     RecordQuestion(round_);
     showQuestionNo();
     LoadItemPictures();
+    prepareNextQuestion();
 }
 
 void TForm1::endRound(int wrongAnswers) {
@@ -231,6 +244,7 @@ void TForm1::endRound(int wrongAnswers) {
     ComboBox1->setCurrentIndex(-1);
     EnableControl(*Edit1, true);
     EnableControl(*ComboBox1, true);
+    prepareNextQuestion();
 }
 
 void TForm1::showQuestionNo() {
@@ -242,19 +256,36 @@ void TForm1::LoadItemPictures() {
     const std::array<PictureBox*, 3> boxes{Image1, Image3, Image2};
     for (PictureBox* box : boxes)
         box->hide();
+    // Prepared while the last question was answered, or read and decoded now, all at once.
+    std::vector<PreparedPicture> pictures = preparer_->take(ItemPicturePaths(round_.CurrentItem));
+    // A hidden box is never drawn or clicked, so it keeps no picture.
+    for (std::size_t i = 0; i < PictureSets.size(); ++i)
+        if (!HasPicture(PictureSets[i], round_.CurrentItem))
+            boxes[i]->clear();
+    auto next = pictures.begin();
     for (std::size_t i = 0; i < PictureSets.size(); ++i) {
         if (!HasPicture(PictureSets[i], round_.CurrentItem))
             continue;
         PictureBox& box = *boxes[i];
+        PreparedPicture& prepared = *next++;
         box.show();
-        try {
-            Load(box, PicturePath(PictureSets[i], round_.CurrentItem));
-        } catch (const PictureError& error) {
+        if (prepared.loadError) {
             // Never leave an earlier plant's photograph in the box; the other sets still load.
             box.clear();
-            errors_.report(QString::fromUtf8(error.what()));
+            reportPictureError(QString::fromUtf8(prepared.loadError->c_str()));
+        } else {
+            box.setPicture(std::move(prepared.picture));
         }
     }
+}
+
+void TForm1::prepareNextQuestion() {
+    PlanNextItem(round_, seed_);
+    preparer_->prepare(ItemPicturePaths(round_.NextItem));
+}
+
+void TForm1::reportPictureError(const QString& message) {
+    errors_.report(message);
 }
 
 QAbstractButton* TForm1::defaultButton() const {

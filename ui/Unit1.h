@@ -12,6 +12,7 @@ namespace kvetlor {
 
 class ErrorDisplay;
 class PictureBox;
+class PicturePreparer;
 class TForm2;
 
 // The quiz window: the question's photographs, its number, the answer control of the level, the
@@ -61,12 +62,17 @@ private:
     void nextQuestion();
     void endRound(int wrongAnswers);
     void showQuestionNo();
+    void prepareNextQuestion();
+    // Every failure to load or draw a photograph is told through here.
+    void reportPictureError(const QString& message);
 
     ErrorDisplay& errors_;
     SeedSource seed_;
     RoundState round_;
     TForm2* startWindow_ = nullptr;
     ActivationWatch* activation_ = nullptr;
+    // Reads and decodes the next question's photographs while this one is answered.
+    PicturePreparer* preparer_ = nullptr;
 };
 
 } // namespace kvetlor
