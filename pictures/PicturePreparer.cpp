@@ -44,6 +44,8 @@ struct PicturePreparer::Job {
     // Taken before the file is opened: a file replaced after that is seen as changed.
     FileStamp stamp;
     PreparedPicture result;
+    // Pictures to let go of, instead of a file to read.
+    std::vector<JpegPicture> outgoing;
     // Set by the worker once stamp and result are complete; they are not touched after that.
     std::atomic<bool> done{false};
     // Last, so that it is joined before the rest of the job goes.
@@ -79,6 +81,20 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
             QCoreApplication::postEvent(receiver, new QEvent(JobDone));
     });
     return job;
+}
+
+void PicturePreparer::release(std::vector<JpegPicture> pictures) {
+    if (pictures.empty())
+        return;
+    auto job = std::make_shared<Job>();
+    job->outgoing = std::move(pictures);
+    Job* work = job.get();
+    job->worker = std::jthread([work, receiver = this] {
+        work->outgoing.clear();
+        work->done.store(true, std::memory_order_release);
+        QCoreApplication::postEvent(receiver, new QEvent(JobDone));
+    });
+    retired_.push_back(std::move(job));
 }
 
 void PicturePreparer::retire(std::vector<std::shared_ptr<Job>>& jobs) {

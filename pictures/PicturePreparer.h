@@ -44,6 +44,9 @@ public:
     std::vector<PreparedPicture> take(const std::vector<std::filesystem::path>& paths);
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
+    // Lets pictures go on a worker thread: freeing full-size images takes milliseconds that a
+    // press has not got. Pictures still shared elsewhere stay with their other holders.
+    void release(std::vector<JpegPicture> pictures);
 
     // Whether every file of the last prepare() has been read and decoded.
     bool ready() const;

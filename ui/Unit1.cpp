@@ -254,8 +254,11 @@ void TForm1::showQuestionNo() {
 
 void TForm1::LoadItemPictures() {
     const std::array<PictureBox*, 3> boxes{Image1, Image3, Image2};
-    for (PictureBox* box : boxes)
+    std::vector<JpegPicture> outgoing;
+    for (PictureBox* box : boxes) {
         box->hide();
+        outgoing.push_back(box->picture());
+    }
     // Prepared while the last question was answered, or read and decoded now, all at once.
     std::vector<PreparedPicture> pictures = preparer_->take(ItemPicturePaths(round_.CurrentItem));
     // A hidden box is never drawn or clicked, so it keeps no picture.
@@ -277,6 +280,8 @@ void TForm1::LoadItemPictures() {
             box.setPicture(std::move(prepared.picture));
         }
     }
+    // The last question's images are freed off this thread, unless a box still shows them.
+    preparer_->release(std::move(outgoing));
 }
 
 void TForm1::prepareNextQuestion() {

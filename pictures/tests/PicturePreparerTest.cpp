@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -148,6 +149,25 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
         EXPECT_EQ(pictures[0].ahead, !c.readAgain);
         EXPECT_EQ(pictures[0].picture.state(), JpegPicture::State::Decoded);
     }
+}
+
+// Released pictures are freed off the calling thread; one still shown elsewhere stays.
+TEST(PicturePreparer, ReleasedPicturesGoUnlessHeldElsewhere) {
+    TempDir dir;
+    const fs::path a = dir.write("a.jpg", Photo(64, 48));
+    const fs::path b = dir.write("b.jpg", Photo(32, 24));
+    PicturePreparer preparer;
+    std::vector<PreparedPicture> pictures = preparer.take({a, b});
+    const std::weak_ptr<const DecodedImage> released = pictures[0].picture.decodedImage();
+    const JpegPicture shown = pictures[1].picture;
+    ASSERT_FALSE(released.expired());
+    preparer.release({std::move(pictures[0].picture), std::move(pictures[1].picture)});
+    pictures.clear();
+    for (int i = 0; i < 2000 && !released.expired(); ++i)
+        QTest::qWait(1);
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(shown.state(), JpegPicture::State::Decoded);
+    EXPECT_NE(shown.decodedImage(), nullptr);
 }
 
 // Asked for before the workers are done, and then destroyed with workers still decoding:
