@@ -5,8 +5,10 @@
 #include "pictures/JpegPicture.h"
 #include "pictures/JpegWriter.h"
 #include "pictures/PictureBox.h"
+#include "pictures/PicturePreparer.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -20,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace kvetlor {
@@ -136,6 +139,17 @@ void BM_LibjpegDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE));
 }
 
+// Three bare decodes at the same time: what this machine allows a parallel cold press at best.
+void BM_LibjpegDecodeThreeAtOnce(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    for (auto _ : state) {
+        std::array<std::jthread, 3> decoders;
+        for (std::jthread& decoder : decoders)
+            decoder = std::jthread(
+                [&bytes] { benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE)); });
+    }
+}
+
 void BM_FirstDraw(benchmark::State& state) {
     const fs::path& file = photos().files[0];
     QImage target = Target();
@@ -199,6 +213,72 @@ void BM_PressToPainted(benchmark::State& state) {
     state.counters["decoded_MB"] = kept / 1e6;
 }
 
+// What three boxes and a preparer hold: file bytes and full-size decoded images.
+double HeldBytes(const std::array<PictureBox, 3>& boxes, const PicturePreparer& preparer) {
+    double held = static_cast<double>(preparer.heldBytes());
+    for (const PictureBox& box : boxes) {
+        held += static_cast<double>(box.picture().byteCount());
+        if (const auto image = box.picture().decodedImage())
+            held += static_cast<double>(image->stride()) * image->height;
+    }
+    return held;
+}
+
+// One press of the quiz button as the window makes it: take the question's pictures, swap them
+// into the boxes, let the previous question's go off this thread, and paint the three boxes.
+bool Press(PicturePreparer& preparer, std::array<PictureBox, 3>& boxes, QImage& target) {
+    const std::vector<fs::path> paths(photos().files.begin(), photos().files.end());
+    std::vector<JpegPicture> outgoing;
+    for (const PictureBox& box : boxes)
+        outgoing.push_back(box.picture());
+    std::vector<PreparedPicture> pictures = preparer.take(paths);
+    bool ahead = true;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        ahead = ahead && pictures[i].ahead;
+        boxes[i].setPicture(std::move(pictures[i].picture));
+    }
+    preparer.release(std::move(outgoing));
+    for (PictureBox& box : boxes)
+        box.render(&target);
+    return ahead;
+}
+
+// Three photographs prepared in the background while the question before is answered; the
+// clock runs only for the press.
+void BM_PressPrepared(benchmark::State& state) {
+    QImage target = Target();
+    std::array<PictureBox, 3> boxes;
+    for (PictureBox& box : boxes)
+        box.resize(BoxWidth, BoxHeight);
+    PicturePreparer preparer;
+    const std::vector<fs::path> paths(photos().files.begin(), photos().files.end());
+    bool allAhead = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        preparer.prepare(paths);
+        while (!preparer.ready())
+            QThread::msleep(1);
+        state.ResumeTiming();
+        allAhead = Press(preparer, boxes, target) && allAhead;
+    }
+    if (!allAhead)
+        state.SkipWithError("a picture was not taken from the preparation");
+    // The round trip over: this question's pictures, the next one's not yet asked for.
+    state.counters["held_MB"] = HeldBytes(boxes, preparer) / 1e6;
+}
+
+// The same press with nothing prepared: the three are read and decoded at the same time.
+void BM_PressCold(benchmark::State& state) {
+    QImage target = Target();
+    std::array<PictureBox, 3> boxes;
+    for (PictureBox& box : boxes)
+        box.resize(BoxWidth, BoxHeight);
+    PicturePreparer preparer;
+    for (auto _ : state)
+        Press(preparer, boxes, target);
+    state.counters["held_MB"] = HeldBytes(boxes, preparer) / 1e6;
+}
+
 // Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
 // counters give the mean and largest difference from plain grey, in grey values.
 void BM_GreyPlain(benchmark::State& state) {
@@ -259,6 +339,10 @@ public:
         ratio("BM_Repaint", "BM_LibjpegDecode", 1, 0.02);
         ratio("BM_FirstDraw", "BM_QtImageReader", 1, 1.00);
         ratio("BM_PressToPainted", "BM_LibjpegDecode", 3, 0);
+        ratio("BM_PressPrepared", "BM_LibjpegDecode", 1, 0.15);
+        ratio("BM_PressCold", "BM_LibjpegDecode", 1, 1.25);
+        ratio("BM_LibjpegDecodeThreeAtOnce", "BM_LibjpegDecode", 1, 0);
+        ratio("BM_PressCold", "BM_LibjpegDecodeThreeAtOnce", 1, 0);
         ratio("BM_GreyQuantised/none", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/ordered", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/floyd_steinberg", "BM_GreyPlain", 1, 0);
@@ -299,10 +383,13 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true);
     };
     setup(benchmark::RegisterBenchmark("BM_LibjpegDecode", BM_LibjpegDecode));
+    setup(benchmark::RegisterBenchmark("BM_LibjpegDecodeThreeAtOnce", BM_LibjpegDecodeThreeAtOnce));
     setup(benchmark::RegisterBenchmark("BM_FirstDraw", BM_FirstDraw));
     setup(benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint));
     setup(benchmark::RegisterBenchmark("BM_QtImageReader", BM_QtImageReader));
     setup(benchmark::RegisterBenchmark("BM_PressToPainted", BM_PressToPainted));
+    setup(benchmark::RegisterBenchmark("BM_PressPrepared", BM_PressPrepared));
+    setup(benchmark::RegisterBenchmark("BM_PressCold", BM_PressCold));
     setup(benchmark::RegisterBenchmark("BM_GreyPlain", BM_GreyPlain));
     setup(
         benchmark::RegisterBenchmark("BM_GreyQuantised/none", BM_GreyQuantised, GreyDither::None));
