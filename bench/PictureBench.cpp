@@ -213,70 +213,74 @@ void BM_PressToPainted(benchmark::State& state) {
     state.counters["decoded_MB"] = kept / 1e6;
 }
 
-// What three boxes and a preparer hold: file bytes and full-size decoded images.
-double HeldBytes(const std::array<PictureBox, 3>& boxes, const PicturePreparer& preparer) {
-    double held = static_cast<double>(preparer.heldBytes());
-    for (const PictureBox& box : boxes) {
-        held += static_cast<double>(box.picture().byteCount());
-        if (const auto image = box.picture().decodedImage())
-            held += static_cast<double>(image->stride()) * image->height;
-    }
-    return held;
-}
+// The quiz window's three picture boxes and its preparer, painted into one target.
+struct QuizBoxes {
+    QImage target = Target();
+    std::array<PictureBox, 3> boxes;
+    PicturePreparer preparer;
+    std::vector<fs::path> paths{photos().files.begin(), photos().files.end()};
 
-// One press of the quiz button as the window makes it: take the question's pictures, swap them
-// into the boxes, let the previous question's go off this thread, and paint the three boxes.
-bool Press(PicturePreparer& preparer, std::array<PictureBox, 3>& boxes, QImage& target) {
-    const std::vector<fs::path> paths(photos().files.begin(), photos().files.end());
-    std::vector<JpegPicture> outgoing;
-    for (const PictureBox& box : boxes)
-        outgoing.push_back(box.picture());
-    std::vector<PreparedPicture> pictures = preparer.take(paths);
-    bool ahead = true;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        ahead = ahead && pictures[i].ahead;
-        boxes[i].setPicture(std::move(pictures[i].picture));
+    QuizBoxes() {
+        for (PictureBox& box : boxes)
+            box.resize(BoxWidth, BoxHeight);
     }
-    preparer.release(std::move(outgoing));
-    for (PictureBox& box : boxes)
-        box.render(&target);
-    return ahead;
-}
+
+    // One press as the window makes it: take the question's pictures, swap them into the boxes,
+    // let the previous question's go off this thread, and paint the three boxes. Returns whether
+    // all three came prepared.
+    bool press() {
+        std::vector<JpegPicture> outgoing;
+        for (const PictureBox& box : boxes)
+            outgoing.push_back(box.picture());
+        std::vector<PreparedPicture> pictures = preparer.take(paths);
+        bool ahead = true;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            ahead = ahead && pictures[i].ahead;
+            boxes[i].setPicture(std::move(pictures[i].picture));
+        }
+        preparer.release(std::move(outgoing));
+        for (PictureBox& box : boxes)
+            box.render(&target);
+        return ahead;
+    }
+
+    // File bytes and full-size decoded images held by the boxes and the preparer.
+    double heldBytes() const {
+        double held = static_cast<double>(preparer.heldBytes());
+        for (const PictureBox& box : boxes) {
+            held += static_cast<double>(box.picture().byteCount());
+            if (const auto image = box.picture().decodedImage())
+                held += static_cast<double>(image->stride()) * image->height;
+        }
+        return held;
+    }
+};
 
 // Three photographs prepared in the background while the question before is answered; the
 // clock runs only for the press.
 void BM_PressPrepared(benchmark::State& state) {
-    QImage target = Target();
-    std::array<PictureBox, 3> boxes;
-    for (PictureBox& box : boxes)
-        box.resize(BoxWidth, BoxHeight);
-    PicturePreparer preparer;
-    const std::vector<fs::path> paths(photos().files.begin(), photos().files.end());
+    QuizBoxes quiz;
     bool allAhead = true;
     for (auto _ : state) {
         state.PauseTiming();
-        preparer.prepare(paths);
-        while (!preparer.ready())
+        quiz.preparer.prepare(quiz.paths);
+        while (!quiz.preparer.ready())
             QThread::msleep(1);
         state.ResumeTiming();
-        allAhead = Press(preparer, boxes, target) && allAhead;
+        allAhead = quiz.press() && allAhead;
     }
     if (!allAhead)
         state.SkipWithError("a picture was not taken from the preparation");
     // The round trip over: this question's pictures, the next one's not yet asked for.
-    state.counters["held_MB"] = HeldBytes(boxes, preparer) / 1e6;
+    state.counters["held_MB"] = quiz.heldBytes() / 1e6;
 }
 
 // The same press with nothing prepared: the three are read and decoded at the same time.
 void BM_PressCold(benchmark::State& state) {
-    QImage target = Target();
-    std::array<PictureBox, 3> boxes;
-    for (PictureBox& box : boxes)
-        box.resize(BoxWidth, BoxHeight);
-    PicturePreparer preparer;
+    QuizBoxes quiz;
     for (auto _ : state)
-        Press(preparer, boxes, target);
-    state.counters["held_MB"] = HeldBytes(boxes, preparer) / 1e6;
+        quiz.press();
+    state.counters["held_MB"] = quiz.heldBytes() / 1e6;
 }
 
 // Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
