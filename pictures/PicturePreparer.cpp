@@ -121,13 +121,20 @@ std::vector<PreparedPicture> PicturePreparer::take(const std::vector<std::filesy
     std::vector<std::size_t> coldSlots;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& job) {
-            return job && job->path == paths[i] && job->done.load(std::memory_order_acquire);
+            return job && job->path == paths[i];
         });
+        bool ahead = false;
+        if (found != jobs_.end()) {
+            // Still at work: it started before any new read would, so it is waited for.
+            ahead = (*found)->done.load(std::memory_order_acquire);
+            if (!ahead)
+                (*found)->worker.join();
+        }
         // A file that failed is tried again, so that its message is the one of this moment.
         if (found != jobs_.end() && !(*found)->result.loadError &&
             (*found)->stamp.sameAs(StampOf(paths[i]))) {
             pictures[i] = std::move((*found)->result);
-            pictures[i].ahead = true;
+            pictures[i].ahead = ahead;
             found->reset();
             continue;
         }

@@ -17,7 +17,7 @@ namespace kvetlor {
 struct PreparedPicture {
     JpegPicture picture;
     std::optional<std::string> loadError;
-    // Read and decoded in the background before it was asked for, not at the press.
+    // Read and decoded in the background before it was asked for.
     bool ahead = false;
 };
 
@@ -38,9 +38,9 @@ public:
     // preparation. Nothing is reported here; what went wrong is told by take().
     void prepare(const std::vector<std::filesystem::path>& paths);
     // The pictures of paths, in their order. A prepared one is handed over as it is when its file
-    // is unchanged (same size, modification time and inode) and loaded without error; the rest
-    // are read now, all at the same time, and decoded before this returns, so a first paint waits
-    // for the slowest, not the sum. Ends the preparation.
+    // is unchanged (same size, modification time and inode) and loaded without error, once its
+    // worker is done; the rest are read now, all at the same time, and decoded before this
+    // returns, so a first paint waits for the slowest, not the sum. Ends the preparation.
     std::vector<PreparedPicture> take(const std::vector<std::filesystem::path>& paths);
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
