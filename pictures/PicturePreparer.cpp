@@ -1,7 +1,6 @@
 #include "pictures/PicturePreparer.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -12,8 +11,10 @@ namespace kvetlor {
 
 namespace {
 
-// Posted by a worker when its job is done; carries nothing, the job says what it made.
-const QEvent::Type JobDone = static_cast<QEvent::Type>(QEvent::registerEventType());
+// A worker's word that its job is done; it carries nothing, the job says what it made.
+void TellDone(QObject* receiver) {
+    QMetaObject::invokeMethod(receiver, "collect", Qt::QueuedConnection);
+}
 
 // What tells a file apart from the one read earlier under the same name.
 struct FileStamp {
@@ -78,7 +79,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
         }
         work->done.store(true, std::memory_order_release);
         if (receiver != nullptr)
-            QCoreApplication::postEvent(receiver, new QEvent(JobDone));
+            TellDone(receiver);
     });
     return job;
 }
@@ -92,7 +93,7 @@ void PicturePreparer::release(std::vector<JpegPicture> pictures) {
     job->worker = std::jthread([work, receiver = this] {
         work->outgoing.clear();
         work->done.store(true, std::memory_order_release);
-        QCoreApplication::postEvent(receiver, new QEvent(JobDone));
+        TellDone(receiver);
     });
     retired_.push_back(std::move(job));
 }
@@ -169,11 +170,7 @@ std::size_t PicturePreparer::heldBytes() const {
     return held;
 }
 
-void PicturePreparer::customEvent(QEvent* event) {
-    if (event->type() != JobDone) {
-        QObject::customEvent(event);
-        return;
-    }
+void PicturePreparer::collect() {
     std::erase_if(retired_,
                   [](const auto& job) { return job->done.load(std::memory_order_acquire); });
     if (!announced_ && !jobs_.empty() && ready()) {

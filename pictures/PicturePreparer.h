@@ -57,11 +57,11 @@ signals:
     // Every file of the last prepare() is read and decoded.
     void preparedAll();
 
-protected:
-    void customEvent(QEvent* event) override;
-
 private:
     struct Job;
+    // Called by each worker, queued, once its job is done: reaps the finished jobs and tells
+    // when the preparation is complete. Queued by name, so that the call is made by Qt alone.
+    Q_INVOKABLE void collect();
     std::shared_ptr<Job> start(const std::filesystem::path& path, bool announce);
     void retire(std::vector<std::shared_ptr<Job>>& jobs);
 
