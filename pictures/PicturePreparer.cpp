@@ -57,7 +57,7 @@ PicturePreparer::PicturePreparer(QObject* parent)
     : QObject(parent) {}
 
 PicturePreparer::~PicturePreparer() {
-    // Joined here, while this object can still take the workers' events.
+    // Joined here, while this object can still receive the workers' queued calls.
     jobs_.clear();
     retired_.clear();
 }
