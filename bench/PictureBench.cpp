@@ -6,8 +6,10 @@
 #include "pictures/JpegPicture.h"
 #include "pictures/JpegWriter.h"
 #include "pictures/PictureBox.h"
+#include "pictures/PicturePreparer.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -233,6 +236,17 @@ void BM_DecodeIntoHugePages(benchmark::State& state) {
     state.counters["huge_MB"] = static_cast<double>(huge) / 1024;
 }
 
+// Three bare decodes at the same time: what this machine allows a parallel cold press at best.
+void BM_LibjpegDecodeThreeAtOnce(benchmark::State& state) {
+    const Bytes& bytes = photos().colour;
+    for (auto _ : state) {
+        std::array<std::jthread, 3> decoders;
+        for (std::jthread& decoder : decoders)
+            decoder = std::jthread(
+                [&bytes] { benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE)); });
+    }
+}
+
 void BM_FirstDraw(benchmark::State& state) {
     const fs::path& file = photos().files[0];
     QImage target = Target();
@@ -294,6 +308,76 @@ void BM_PressToPainted(benchmark::State& state) {
         if (const auto image = box.picture().decodedImage())
             kept += static_cast<double>(image->stride()) * image->height;
     state.counters["decoded_MB"] = kept / 1e6;
+}
+
+// The quiz window's three picture boxes and its preparer, painted into one target.
+struct QuizBoxes {
+    QImage target = Target();
+    std::array<PictureBox, 3> boxes;
+    PicturePreparer preparer;
+    std::vector<fs::path> paths{photos().files.begin(), photos().files.end()};
+
+    QuizBoxes() {
+        for (PictureBox& box : boxes)
+            box.resize(BoxWidth, BoxHeight);
+    }
+
+    // One press as the window makes it: take the question's pictures, swap them into the boxes,
+    // let the previous question's go off this thread, and paint the three boxes. Returns whether
+    // all three came prepared.
+    bool press() {
+        std::vector<JpegPicture> outgoing;
+        for (const PictureBox& box : boxes)
+            outgoing.push_back(box.picture());
+        std::vector<PreparedPicture> pictures = preparer.take(paths);
+        bool ahead = true;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            ahead = ahead && pictures[i].ahead;
+            boxes[i].setPicture(std::move(pictures[i].picture));
+        }
+        preparer.release(std::move(outgoing));
+        for (PictureBox& box : boxes)
+            box.render(&target);
+        return ahead;
+    }
+
+    // File bytes and full-size decoded images held by the boxes and the preparer.
+    double heldBytes() const {
+        double held = static_cast<double>(preparer.heldBytes());
+        for (const PictureBox& box : boxes) {
+            held += static_cast<double>(box.picture().byteCount());
+            if (const auto image = box.picture().decodedImage())
+                held += static_cast<double>(image->stride()) * image->height;
+        }
+        return held;
+    }
+};
+
+// Three photographs prepared in the background while the question before is answered; the
+// clock runs only for the press.
+void BM_PressPrepared(benchmark::State& state) {
+    QuizBoxes quiz;
+    bool allAhead = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        quiz.preparer.prepare(quiz.paths);
+        while (!quiz.preparer.ready())
+            QThread::msleep(1);
+        state.ResumeTiming();
+        allAhead = quiz.press() && allAhead;
+    }
+    if (!allAhead)
+        state.SkipWithError("a picture was not taken from the preparation");
+    // The round trip over: this question's pictures, the next one's not yet asked for.
+    state.counters["held_MB"] = quiz.heldBytes() / 1e6;
+}
+
+// The same press with nothing prepared: the three are read and decoded at the same time.
+void BM_PressCold(benchmark::State& state) {
+    QuizBoxes quiz;
+    for (auto _ : state)
+        quiz.press();
+    state.counters["held_MB"] = quiz.heldBytes() / 1e6;
 }
 
 // Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
@@ -360,6 +444,10 @@ public:
         ratio("BM_Repaint", "BM_LibjpegDecode", 1, 0.02);
         ratio("BM_FirstDraw", "BM_QtImageReader", 1, 1.00);
         ratio("BM_PressToPainted", "BM_LibjpegDecode", 3, 0);
+        ratio("BM_PressPrepared", "BM_LibjpegDecode", 1, 0.15);
+        ratio("BM_PressCold", "BM_LibjpegDecode", 1, 1.25);
+        ratio("BM_LibjpegDecodeThreeAtOnce", "BM_LibjpegDecode", 1, 0);
+        ratio("BM_PressCold", "BM_LibjpegDecodeThreeAtOnce", 1, 0);
         ratio("BM_GreyQuantised/none", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/ordered", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/floyd_steinberg", "BM_GreyPlain", 1, 0);
@@ -403,10 +491,13 @@ int main(int argc, char** argv) {
     setup(benchmark::RegisterBenchmark("BM_DecodeFresh", BM_DecodeFresh));
     setup(benchmark::RegisterBenchmark("BM_DecodeIntoPool", BM_DecodeIntoPool));
     setup(benchmark::RegisterBenchmark("BM_DecodeIntoHugePages", BM_DecodeIntoHugePages));
+    setup(benchmark::RegisterBenchmark("BM_LibjpegDecodeThreeAtOnce", BM_LibjpegDecodeThreeAtOnce));
     setup(benchmark::RegisterBenchmark("BM_FirstDraw", BM_FirstDraw));
     setup(benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint));
     setup(benchmark::RegisterBenchmark("BM_QtImageReader", BM_QtImageReader));
     setup(benchmark::RegisterBenchmark("BM_PressToPainted", BM_PressToPainted));
+    setup(benchmark::RegisterBenchmark("BM_PressPrepared", BM_PressPrepared));
+    setup(benchmark::RegisterBenchmark("BM_PressCold", BM_PressCold));
     setup(benchmark::RegisterBenchmark("BM_GreyPlain", BM_GreyPlain));
     setup(
         benchmark::RegisterBenchmark("BM_GreyQuantised/none", BM_GreyQuantised, GreyDither::None));

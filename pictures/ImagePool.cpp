@@ -1,11 +1,29 @@
 #include "pictures/ImagePool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace kvetlor {
+
+namespace {
+
+// A smaller image in a larger spare: the pages past what it uses are handed back to the system,
+// so an image holds no more memory than its own size, whichever buffer it got. Only whole pages
+// inside the buffer are touched; the allocator's bookkeeping lies outside it.
+void ReleaseTail(std::uint8_t* data, std::size_t size, std::size_t capacity) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + capacity) / page * page;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+} // namespace
 
 // The spare buffers. Buffers in use point here, not at the pool, so they can be released after
 // the pool is gone.
@@ -103,6 +121,7 @@ PixelBuffer ImagePool::acquire(std::size_t size) {
                 (best == spares.end() || it->capacity < best->capacity))
                 best = it;
         if (best != spares.end()) {
+            ReleaseTail(best->data.get(), size, best->capacity);
             PixelBuffer reused(std::move(best->data), size, best->capacity, shelf_);
             *best = std::move(spares.back());
             spares.pop_back();

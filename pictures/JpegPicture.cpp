@@ -105,6 +105,10 @@ int JpegPicture::decodeCount() const {
     return data_ ? data_->decodeCount : 0;
 }
 
+std::size_t JpegPicture::byteCount() const {
+    return data_ ? data_->bytes.size() : 0;
+}
+
 void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
                  std::ptrdiff_t dstStride) {
     if (dw <= 0 || dh <= 0 || image.width <= 0 || image.height <= 0)

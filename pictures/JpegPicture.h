@@ -84,6 +84,8 @@ public:
     std::optional<std::string> takeDecodeError() const;
     // How often the decoder ran for this picture and its copies.
     int decodeCount() const;
+    // The size of the file's bytes it keeps.
+    std::size_t byteCount() const;
 
     bool sharesDataWith(const JpegPicture& other) const { return data_ && data_ == other.data_; }
 

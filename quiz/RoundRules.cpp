@@ -37,6 +37,7 @@ void BeginRound(RoundState& state) {
     state.WrongCount = 0;
     state.AskedItems.fill(0);
     state.CurrentItem = 0;
+    state.NextItem = -1;
 }
 
 void RecordQuestion(RoundState& state) {
@@ -52,6 +53,24 @@ void DrawNextItem(RoundState& state, const SeedSource& seed) {
     do {
         state.CurrentItem = draw(generator);
     } while (std::find(asked, askedEnd, state.CurrentItem) != askedEnd);
+}
+
+void PlanNextItem(RoundState& state, const SeedSource& seed) {
+    if (state.QuestionNo >= QuestionsPerRound) {
+        state.NextItem = 0;
+        return;
+    }
+    RoundState draw = state;
+    DrawNextItem(draw, seed);
+    state.NextItem = draw.CurrentItem;
+}
+
+void MoveToNextItem(RoundState& state, const SeedSource& seed) {
+    if (state.NextItem < 0)
+        DrawNextItem(state, seed);
+    else
+        state.CurrentItem = state.NextItem;
+    state.NextItem = -1;
 }
 
 PressOutcome Judge(RoundState& state, std::string_view listText, std::string_view editText,

@@ -18,6 +18,9 @@ struct RoundState {
     // Slot k holds the item posed as question k + 1; slots past the round stay 0.
     std::array<int, 1001> AskedItems{};
     bool Advanced = false;
+    // The item the next question will pose, drawn when the current one is shown so that its
+    // photographs can be prepared meanwhile; -1 until then.
+    int NextItem = -1;
 };
 
 inline constexpr int QuestionsPerRound = 18;
@@ -51,6 +54,13 @@ void RecordQuestion(RoundState& state);
 // Reseeds once from seed, then draws uniformly from 0..17 until an item not yet asked this round
 // comes up. Only called while QuestionNo < 18, so a candidate always remains.
 void DrawNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
+
+// Decides NextItem once the current question is shown: after the last question the next round's
+// item 0, otherwise one DrawNextItem on the round as it stands (reseeded from seed now). The round
+// itself is unchanged, so the order is as random as drawing at the press.
+void PlanNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
+// Makes the planned item current and clears the plan; draws at once when none was planned.
+void MoveToNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 
 // Judges one press of the quiz button and counts a wrong answer where the phase rules say so.
 // Both answer texts are always tested, whatever the level; equality is exact.

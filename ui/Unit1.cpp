@@ -2,7 +2,7 @@
 
 #include "pictures/JpegCodec.h"
 #include "pictures/PictureBox.h"
-#include "pictures/PictureError.h"
+#include "pictures/PicturePreparer.h"
 #include "quiz/Catalogue.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Unit2.h"
@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 namespace kvetlor {
 
@@ -60,6 +62,15 @@ QColor QuizButtonFace(const QColor& system) {
 
 QString Caption(ButtonPhase phase) {
     return Text(ButtonPhaseCaption(phase));
+}
+
+// The photographs item shows, in the order of PictureSets.
+std::vector<std::filesystem::path> ItemPicturePaths(int item) {
+    std::vector<std::filesystem::path> paths;
+    for (PictureSet set : PictureSets)
+        if (HasPicture(set, item))
+            paths.push_back(PicturePath(set, item));
+    return paths;
 }
 
 } // namespace
@@ -127,12 +138,9 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     NameControl(*Edit1, QStringLiteral("Název rostliny"), QStringLiteral("Napište název rostliny"));
     NameControl(*GroupBox3, QStringLiteral("Oprava"));
 
-    // The three boxes share one pool: each question's photographs reuse the memory of the last.
-    const auto pool = std::make_shared<ImagePool>();
     for (PictureBox* box : {Image1, Image3, Image2}) {
-        box->setImagePool(pool);
-        connect(box, &PictureBox::decodeFailed, this,
-                [this](const QString& message) { errors_.report(message); });
+        box->setImagePool(pool_);
+        connect(box, &PictureBox::decodeFailed, this, &TForm1::reportPictureError);
     }
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
     connect(Image2, &PictureBox::clicked, this, &TForm1::Image2Click);
@@ -140,6 +148,8 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     activation_ = new ActivationWatch(*this);
     connect(activation_, &ActivationWatch::activated, this, &TForm1::FormActivate);
+    preparer_ = new PicturePreparer(this);
+    preparer_->setImagePool(pool_);
 
     FormCreate();
 }
@@ -158,6 +168,7 @@ void TForm1::FormCreate() {
     LoadItemPictures();
     RecordQuestion(round_);
     showQuestionNo();
+    prepareNextQuestion();
 }
 
 void TForm1::FormActivate() {
@@ -233,10 +244,11 @@ void TForm1::nextQuestion() {
     Edit1->clear();
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     HideControl(*GroupBox3);
-    DrawNextItem(round_, seed_);
+    MoveToNextItem(round_, seed_);
     RecordQuestion(round_);
     showQuestionNo();
     LoadItemPictures();
+    prepareNextQuestion();
 }
 
 void TForm1::endRound(int wrongAnswers) {
@@ -256,6 +268,7 @@ void TForm1::endRound(int wrongAnswers) {
     ComboBox1->setCurrentIndex(-1);
     EnableControl(*Edit1, true);
     EnableControl(*ComboBox1, true);
+    prepareNextQuestion();
 }
 
 void TForm1::showQuestionNo() {
@@ -265,29 +278,46 @@ void TForm1::showQuestionNo() {
 
 void TForm1::LoadItemPictures() {
     const std::array<PictureBox*, 3> boxes{Image1, Image3, Image2};
-    for (PictureBox* box : boxes)
+    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
+    // question's images are freed off this thread, unless something else still shows them, and
+    // before this question's files are read: their memory goes back to the pool for them.
+    std::vector<JpegPicture> outgoing;
+    for (PictureBox* box : boxes) {
         box->hide();
-    // The question's photographs are held to one decoding budget together.
-    DecodeCost question;
+        outgoing.push_back(box->picture());
+        box->clear();
+    }
+    preparer_->release(std::move(outgoing));
+    // Prepared while the last question was answered, or read and decoded now, all at once.
+    std::vector<PreparedPicture> pictures = preparer_->take(ItemPicturePaths(round_.CurrentItem));
+    auto next = pictures.begin();
     for (std::size_t i = 0; i < PictureSets.size(); ++i) {
-        if (!HasPicture(PictureSets[i], round_.CurrentItem)) {
-            // A hidden box keeps no earlier plant's decoded photograph alive.
-            boxes[i]->clear();
+        if (!HasPicture(PictureSets[i], round_.CurrentItem))
             continue;
-        }
         PictureBox& box = *boxes[i];
+        PreparedPicture& prepared = *next++;
         box.show();
-        try {
-            JpegPicture picture =
-                JpegPicture::Load(PicturePath(PictureSets[i], round_.CurrentItem));
-            AdmitToQuestion(question, picture.cost());
-            box.setPicture(std::move(picture));
-        } catch (const PictureError& error) {
+        if (prepared.loadError) {
             // Never leave an earlier plant's photograph in the box; the other sets still load.
             box.clear();
-            errors_.report(QString::fromUtf8(error.what()));
+            reportPictureError(QString::fromUtf8(prepared.loadError->c_str()));
+        } else {
+            box.setPicture(std::move(prepared.picture));
         }
     }
+}
+
+void TForm1::prepareNextQuestion() {
+    PlanNextItem(round_, seed_);
+    // The next question's photographs are decoded while this one's are held: both share a budget.
+    DecodeCost shown;
+    for (const PictureBox* box : {Image1, Image3, Image2})
+        shown = Combine(shown, box->picture().cost());
+    preparer_->prepare(ItemPicturePaths(round_.NextItem), shown);
+}
+
+void TForm1::reportPictureError(const QString& message) {
+    errors_.report(message);
 }
 
 QAbstractButton* TForm1::defaultButton() const {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pictures/ImagePool.h"
 #include "quiz/RoundRules.h"
 #include "ui/FormKit.h"
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -12,6 +15,7 @@ namespace kvetlor {
 
 class ErrorDisplay;
 class PictureBox;
+class PicturePreparer;
 class TForm2;
 
 // The quiz window: the question's photographs, its number, the answer control of the level, the
@@ -61,12 +65,19 @@ private:
     void nextQuestion();
     void endRound(int wrongAnswers);
     void showQuestionNo();
+    void prepareNextQuestion();
+    // Every failure to load or draw a photograph is told through here.
+    void reportPictureError(const QString& message);
 
     ErrorDisplay& errors_;
     SeedSource seed_;
     RoundState round_;
     TForm2* startWindow_ = nullptr;
     ActivationWatch* activation_ = nullptr;
+    // Reads and decodes the next question's photographs while this one is answered.
+    PicturePreparer* preparer_ = nullptr;
+    // Shared by the boxes and the preparer: each question's photographs reuse the last ones' memory.
+    std::shared_ptr<ImagePool> pool_ = std::make_shared<ImagePool>();
 };
 
 } // namespace kvetlor

@@ -214,6 +214,50 @@ TEST(Rounds, WholeRoundsPoseEveryItemOnceAndScoreByThePhaseRules) {
     }
 }
 
+// The window plans the next item when a question is shown. Fed the same seeds, that gives the
+// very order that drawing at the press gave; each plan costs one seed, and after question 18 the
+// plan is the next round's item 0, drawn from no seed.
+TEST(Rounds, PlanningAheadKeepsTheOrderOfDrawingAtThePress) {
+    std::mt19937 source(77);
+    std::vector<std::uint32_t> seeds(400 * 17);
+    for (std::uint32_t& s : seeds)
+        s = static_cast<std::uint32_t>(source());
+    std::size_t pressSeeds = 0;
+    std::size_t planSeeds = 0;
+    const SeedSource atPress = [&] { return seeds.at(pressSeeds++); };
+    const SeedSource ahead = [&] { return seeds.at(planSeeds++); };
+
+    RoundState pressed;
+    RoundState planned;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        BeginRound(pressed);
+        RecordQuestion(pressed);
+        BeginRound(planned);
+        RecordQuestion(planned);
+        PlanNextItem(planned, ahead);
+        while (pressed.QuestionNo < QuestionsPerRound) {
+            const int plan = planned.NextItem;
+            ASSERT_GE(plan, 0);
+            DrawNextItem(pressed, atPress);
+            RecordQuestion(pressed);
+            MoveToNextItem(planned, ahead);
+            EXPECT_EQ(planned.NextItem, -1);
+            RecordQuestion(planned);
+            PlanNextItem(planned, ahead);
+            ASSERT_EQ(planned.CurrentItem, plan);
+            ASSERT_EQ(planned.CurrentItem, pressed.CurrentItem);
+        }
+        EXPECT_EQ(planned.NextItem, 0);
+        EXPECT_EQ(planned.AskedItems, pressed.AskedItems);
+        EXPECT_EQ(planned.AskedItems[0], 0);
+        EXPECT_EQ(std::set<int>(planned.AskedItems.begin(), planned.AskedItems.begin() + 18).size(),
+                  18u);
+        EXPECT_EQ(planSeeds, pressSeeds);
+        EXPECT_EQ(planSeeds, std::size_t(round + 1) * 17);
+    }
+}
+
 TEST(Rounds, ClockSeededDrawsStillVaryTheOrder) {
     RoundState state;
     std::vector<int> posed;

@@ -1,6 +1,8 @@
 // The two windows driven through their controls by object name, on the offscreen platform.
 #include "pictures/JpegWriter.h"
 #include "pictures/PictureBox.h"
+#include "pictures/PicturePreparer.h"
+#include "pictures/tests/Fixtures.h"
 #include "quiz/Catalogue.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Unit1.h"
@@ -101,10 +103,31 @@ private:
     QString previous_;
 };
 
-// Both windows as the program makes them, with a fixed sequence of seeds.
+// A photograph of another size than Photograph's, for a file replaced under the quiz.
+std::vector<std::uint8_t> OtherPhotograph(int item, PictureSet set) {
+    RawImage image;
+    image.width = 20 + item;
+    image.height = 10 + static_cast<int>(set);
+    image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3), 200);
+    return EncodeJpeg(image);
+}
+
+// A sound header, then a second scan after the only one: the rows decode, then libjpeg stops.
+std::vector<std::uint8_t> DamagedPhotograph(int item, PictureSet set) {
+    const std::vector<std::uint8_t> photo = Photograph(item, set);
+    std::vector<std::uint8_t> twice(photo.begin(), photo.end() - 2);
+    twice.insert(twice.end(),
+                 photo.begin() +
+                     static_cast<std::ptrdiff_t>(testing::FindMarker(photo, 0xda)),
+                 photo.end());
+    return twice;
+}
+
+// Both windows as the program makes them, with a fixed sequence of seeds, counted.
 struct Windows {
     RecordingDisplay errors;
-    TForm1 form1{errors, [n = 0u]() mutable { return ++n; }};
+    unsigned seeds = 0;
+    TForm1 form1{errors, [this] { return ++seeds; }};
     TForm2 form2{form1, errors};
 
     template <class T> T* get(QWidget& window, const char* name) {
@@ -122,6 +145,8 @@ struct Windows {
     QLabel* score() { return get<QLabel>(form2, "Label1"); }
 
     int item() const { return form1.round().CurrentItem; }
+    int nextItem() const { return form1.round().NextItem; }
+    PicturePreparer* preparer() { return form1.findChild<PicturePreparer*>(); }
     int questionNo() const { return form1.round().QuestionNo; }
 };
 
@@ -659,8 +684,9 @@ private slots:
         for (const char* name : names)
             enlargeAndClose(name);
         answerRight(w);
+        // The last question's images are let go on a worker thread, soon after the press.
         for (const auto& image : three)
-            QCOMPARE(image.use_count(), 0L);
+            QTRY_COMPARE(image.use_count(), 0L);
 
         while (boxesShown() != 1)
             answerRight(w);
@@ -671,7 +697,7 @@ private slots:
         // Held by the box on screen alone, and gone with the next question.
         QCOMPARE(one.front().use_count(), 1L);
         answerRight(w);
-        QCOMPARE(one.front().use_count(), 0L);
+        QTRY_COMPARE(one.front().use_count(), 0L);
     }
 
     // Item 0's first photograph is missing: reported during creation; the round is whole.
@@ -766,6 +792,143 @@ private slots:
         QCOMPARE(w.list()->currentIndex(), -1);
         QVERIFY(w.box("Image1")->isVisibleTo(&w.form1));
         QVERIFY(w.box("Image1")->picture().empty());
+    }
+
+    // The next question's item is decided once, from one seed, when a question is shown; painting
+    // and the picture view change nothing, and the press poses exactly that item. After the last
+    // question the next is the next round's item 0, decided without a seed.
+    void nextItemIsDecidedOnceWhenAQuestionIsShown() {
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        QCOMPARE(w.seeds, 1u);
+        const std::array<const char*, 3> names{"Image1", "Image3", "Image2"};
+        for (int question = 1; question <= 18; ++question) {
+            const int planned = w.nextItem();
+            const unsigned seeds = w.seeds;
+            QCOMPARE(planned == 0, question == 18);
+            QVERIFY(planned >= 0);
+            w.form1.repaint();
+            // A hidden box keeps no picture: only the question's photographs are held.
+            for (const char* name : names)
+                QVERIFY(w.box(name)->isVisible() || w.box(name)->picture().isNull());
+            for (const char* name : names) {
+                if (!w.box(name)->isVisible())
+                    continue;
+                QTest::mouseClick(w.box(name), Qt::LeftButton);
+                QVERIFY(w.form2.isVisible());
+                QTest::mouseClick(w.get<PictureBox>(w.form2, "Image1"), Qt::LeftButton);
+                QVERIFY(!w.form2.isVisible());
+                break;
+            }
+            QCOMPARE(w.nextItem(), planned);
+            QCOMPARE(w.seeds, seeds);
+            answerRight(w);
+            QCOMPARE(w.item(), planned);
+            // Question 18 is planned without a seed: its next is item 0.
+            QCOMPARE(w.seeds, seeds + (question == 17 ? 0 : 1));
+        }
+        QVERIFY(!w.form1.isVisible());
+        QCOMPARE(w.questionNo(), 1);
+    }
+
+    // Each fault of a prepared photograph is told at its moment, once: a file that cannot be
+    // loaded at the press that shows it, never while it is prepared; a decoding fault at the
+    // first paint after that press. A file replaced after it was prepared is read again.
+    void pictureErrorsAtTheirMoment_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("atPress");    // each box's message begins so; empty: none
+        QTest::addColumn<QString>("afterPaint"); // each box's message; empty: none
+        QTest::addColumn<bool>("showsPicture");
+        QTest::addColumn<bool>("otherSize");
+        QTest::addRow("missing file") << "missing" << "Cannot open file \"" << "" << false
+                                      << false;
+        QTest::addRow("not a JPEG") << "text" << "JPEG error #53." << "" << false << false;
+        QTest::addRow("damaged image data")
+            << "damaged" << "" << "JPEG error #35." << true << false;
+        QTest::addRow("empty file") << "empty" << "" << "JPEG error #42." << false << false;
+        QTest::addRow("replaced after preparing") << "replaced" << "" << "" << true << true;
+    }
+    void pictureErrorsAtTheirMoment() {
+        QFETCH(QString, fault);
+        QFETCH(QString, atPress);
+        QFETCH(QString, afterPaint);
+        QFETCH(bool, showsPicture);
+        QFETCH(bool, otherSize);
+        // Every photograph but item 0's is faulty before the quiz starts preparing.
+        const QByteArray text("this is no photograph");
+        for (int item = 1; item < ItemCount; ++item) {
+            for (PictureSet set : PictureSets) {
+                if (!HasPicture(set, item))
+                    continue;
+                if (fault == "missing")
+                    folder_->remove(set, item);
+                else if (fault == "text")
+                    folder_->write(set, item, {text.begin(), text.end()});
+                else if (fault == "damaged")
+                    folder_->write(set, item, DamagedPhotograph(item, set));
+                else if (fault == "empty")
+                    folder_->write(set, item, {});
+            }
+        }
+        Windows& w = make();
+        QVERIFY(startQuiz(w));
+        const int item = w.nextItem();
+        QTRY_VERIFY(w.preparer()->ready());
+        QCoreApplication::processEvents();
+        QVERIFY(w.errors.boxes.empty());
+        if (fault == "replaced")
+            for (PictureSet set : PictureSets)
+                if (HasPicture(set, item))
+                    folder_->write(set, item, OtherPhotograph(item, set));
+
+        answerRight(w);
+        QCOMPARE(w.item(), item);
+        const std::array<bool, 3> shown = ExpectedBoxes(item);
+        const int boxes = static_cast<int>(std::count(shown.begin(), shown.end(), true));
+        QCOMPARE(w.errors.boxes.size(), std::size_t(atPress.isEmpty() ? 0 : boxes));
+        for (const auto& box : w.errors.boxes)
+            QVERIFY2(box.text.startsWith(atPress), qPrintable(box.text));
+
+        // Painted twice: a decoding fault is told after the first paint, and only then.
+        for (int paint = 0; paint < 2; ++paint) {
+            w.form1.repaint();
+            QCoreApplication::processEvents();
+        }
+        const QStringList later = w.errors.texts().mid(atPress.isEmpty() ? 0 : boxes);
+        QCOMPARE(later, afterPaint.isEmpty() ? QStringList() : QStringList(boxes, afterPaint));
+
+        const std::array<const char*, 3> names{"Image1", "Image3", "Image2"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const PictureBox* box = w.box(names[i]);
+            QCOMPARE(box->isVisible(), shown[i]);
+            if (!shown[i]) {
+                QVERIFY(box->picture().isNull());
+                continue;
+            }
+            const QSize size(box->picture().width(), box->picture().height());
+            QCOMPARE(!box->picture().empty(), showsPicture);
+            if (showsPicture)
+                QCOMPARE(size, otherSize ? QSize(20 + item, 10 + static_cast<int>(PictureSets[i]))
+                                         : PhotographSize(item, PictureSets[i]));
+        }
+    }
+
+    // Ended in the middle of preparing the next question: the windows go, nothing is left behind.
+    void quitWhilePreparing() {
+        for (int item = 1; item < ItemCount; ++item)
+            for (PictureSet set : PictureSets)
+                if (HasPicture(set, item)) {
+                    RawImage big;
+                    big.width = 1600;
+                    big.height = 1200;
+                    big.pixels.assign(std::size_t{1600} * 1200 * 3, static_cast<std::uint8_t>(item));
+                    folder_->write(set, item, EncodeJpeg(big));
+                }
+        // Destroyed right after creation, while the first preparation decodes.
+        for (int run = 0; run < 3; ++run) {
+            make();
+            w_.reset();
+        }
     }
 
     // Each control reads as its caption or its role; a photograph never reads as its plant.

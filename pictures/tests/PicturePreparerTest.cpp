@@ -1,0 +1,244 @@
+#include "pictures/PicturePreparer.h"
+
+#include "Fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace kvetlor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::TempDir;
+
+Bytes Photo(int w, int h) {
+    return EncodeJpeg(testing::Quadrants(w, h), {90, false, false, false});
+}
+
+// A sound header, then a second scan after the image's single scan: the rows decode and then
+// libjpeg stops with an error, found only while decoding.
+Bytes DamagedData(const Bytes& photo) {
+    Bytes twice(photo.begin(), photo.end() - 2);
+    twice.insert(twice.end(),
+                 photo.begin() + static_cast<std::ptrdiff_t>(testing::FindMarker(photo, 0xda)),
+                 photo.end());
+    return twice;
+}
+
+bool WaitPrepared(PicturePreparer& preparer) {
+    if (preparer.ready())
+        return true;
+    QSignalSpy spy(&preparer, &PicturePreparer::preparedAll);
+    return spy.wait(20000);
+}
+
+// What take() hands over for each kind of file, prepared in the background or not: load
+// errors come from take() (read again at that moment), decoding faults stay in the picture.
+TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
+    TempDir dir;
+    const Bytes photo = Photo(64, 48);
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::optional<std::string> loadError; // its beginning
+        JpegPicture::State state;
+        std::optional<std::string> decodeError;
+        int width;
+    };
+    const Case cases[] = {
+        {"sound", dir.write("sound.jpg", photo), {}, JpegPicture::State::Decoded, {}, 64},
+        {"missing", dir.path() / "missing.jpg", "Cannot open file \"", JpegPicture::State::None,
+         {}, 0},
+        {"not a JPEG", dir.write("text.jpg", {'n', 'o'}), "JPEG error #53",
+         JpegPicture::State::None, {}, 0},
+        {"damaged data", dir.write("damaged.jpg", DamagedData(photo)), {},
+         JpegPicture::State::Failed, "JPEG error #35", 64},
+        {"empty", dir.write("empty.jpg", {}), {}, JpegPicture::State::Failed, "JPEG error #42", 0},
+    };
+    std::vector<fs::path> paths;
+    for (const Case& c : cases)
+        paths.push_back(c.path);
+
+    for (const bool ahead : {false, true}) {
+        PicturePreparer preparer;
+        if (ahead) {
+            preparer.prepare(paths);
+            ASSERT_TRUE(WaitPrepared(preparer));
+        }
+        const std::vector<PreparedPicture> pictures = preparer.take(paths);
+        ASSERT_EQ(pictures.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.name) + (ahead ? ", prepared" : ", cold"));
+            const PreparedPicture& p = pictures[i];
+            EXPECT_EQ(p.loadError.has_value(), c.loadError.has_value());
+            if (c.loadError && p.loadError) {
+                EXPECT_EQ(p.loadError->rfind(*c.loadError, 0), 0u) << *p.loadError;
+            }
+            // Failed loads are read again at the press; the rest come as they were prepared.
+            EXPECT_EQ(p.ahead, ahead && !c.loadError);
+            // Decoded before it was handed over, once, whichever way it came.
+            EXPECT_EQ(p.picture.state(), c.state);
+            EXPECT_EQ(p.picture.decodeCount(), c.state == JpegPicture::State::None ? 0 : 1);
+            EXPECT_EQ(p.picture.width(), c.width);
+            EXPECT_EQ(p.picture.takeDecodeError(), c.decodeError);
+        }
+        EXPECT_EQ(preparer.heldBytes(), 0u);
+    }
+}
+
+// A file changed on disk after it was prepared is read again; an unchanged one is not.
+TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
+    const Bytes photo = Photo(64, 48);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool readAgain;
+    };
+    const auto setTime = [](const fs::path& path, const timespec& when) {
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto timeOf = [](const fs::path& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mtim;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const fs::path&) {}, false},
+        {"size", [&](const fs::path& p) {
+             const timespec before = timeOf(p);
+             Bytes longer = photo;
+             longer.push_back(0);
+             WriteBytes(p, longer);
+             setTime(p, before);
+         },
+         true},
+        {"modification time",
+         [&](const fs::path& p) {
+             timespec later = timeOf(p);
+             later.tv_nsec = (later.tv_nsec + 1) % 1000000000;
+             setTime(p, later);
+         },
+         true},
+        {"inode",
+         [&](const fs::path& p) {
+             const timespec before = timeOf(p);
+             const fs::path other = p.string() + ".new";
+             WriteBytes(other, photo);
+             setTime(other, before);
+             fs::rename(other, p);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir.write("a.jpg", photo);
+        PicturePreparer preparer;
+        preparer.prepare({path});
+        ASSERT_TRUE(WaitPrepared(preparer));
+        EXPECT_GT(preparer.heldBytes(), photo.size());
+        c.change(path);
+        const std::vector<PreparedPicture> pictures = preparer.take({path});
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].ahead, !c.readAgain);
+        EXPECT_EQ(pictures[0].picture.state(), JpegPicture::State::Decoded);
+    }
+}
+
+// Released pictures are freed off the calling thread; one still shown elsewhere stays.
+// The next question's files share the budget with the pictures on screen: one that would take
+// both over it is not decoded ahead but left to take(), by when the screen's pictures are going.
+// Prepared pictures decode into the pool's memory.
+TEST(PicturePreparer, PreparesWithinTheBudgetAndIntoThePool) {
+    TempDir dir;
+    const fs::path path = dir.write("photo.jpg", Photo(64, 48));
+    const auto pool = std::make_shared<ImagePool>();
+    {
+        // A spare the size of the photograph's pixels, so that reuse shows.
+        PixelBuffer spare = pool->acquire(64 * 48 * 3);
+    }
+    ASSERT_EQ(pool->spareCount(), 1u);
+
+    struct Case {
+        const char* name;
+        DecodeCost held;
+        bool ahead;
+    };
+    const Case cases[] = {
+        {"room beside the screen's pictures", DecodeCost{}, true},
+        {"the screen's pictures fill the budget", DecodeCost{QuestionBudget.bytes, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PicturePreparer preparer;
+        preparer.setImagePool(pool);
+        preparer.prepare({path}, c.held);
+        ASSERT_TRUE(WaitPrepared(preparer));
+        std::vector<PreparedPicture> pictures = preparer.take({path});
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_FALSE(pictures[0].loadError);
+        EXPECT_EQ(pictures[0].ahead, c.ahead);
+        EXPECT_EQ(pictures[0].picture.state(), JpegPicture::State::Decoded);
+        EXPECT_EQ(pool->spareCount(), 0u);
+        pictures.clear();
+        EXPECT_EQ(pool->spareCount(), 1u);
+    }
+}
+
+TEST(PicturePreparer, ReleasedPicturesGoUnlessHeldElsewhere) {
+    TempDir dir;
+    const fs::path a = dir.write("a.jpg", Photo(64, 48));
+    const fs::path b = dir.write("b.jpg", Photo(32, 24));
+    PicturePreparer preparer;
+    std::vector<PreparedPicture> pictures = preparer.take({a, b});
+    const std::weak_ptr<const DecodedImage> released = pictures[0].picture.decodedImage();
+    const JpegPicture shown = pictures[1].picture;
+    ASSERT_FALSE(released.expired());
+    preparer.release({std::move(pictures[0].picture), std::move(pictures[1].picture)});
+    pictures.clear();
+    for (int i = 0; i < 2000 && !released.expired(); ++i)
+        QTest::qWait(1);
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(shown.state(), JpegPicture::State::Decoded);
+    EXPECT_NE(shown.decodedImage(), nullptr);
+}
+
+// Asked for before the workers are done, and then destroyed with workers still decoding:
+// everything comes out right, and nothing is left behind (the sanitizer builds check that).
+TEST(PicturePreparer, TakeOrQuitWhileDecodingInTheBackground) {
+    TempDir dir;
+    const Bytes big = EncodeJpeg(
+        testing::MakeRgb(2400, 1800, [](int x, int y) {
+            return static_cast<std::uint32_t>((x * 7) ^ (y * 13)) & 0xffffffu;
+        }),
+        {90, false, false, false});
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 3; ++i)
+        paths.push_back(dir.write("big" + std::to_string(i) + ".jpg", big));
+    {
+        PicturePreparer preparer;
+        preparer.prepare(paths);
+        const std::vector<PreparedPicture> pictures = preparer.take(paths);
+        ASSERT_EQ(pictures.size(), 3u);
+        for (const PreparedPicture& p : pictures) {
+            EXPECT_EQ(p.picture.state(), JpegPicture::State::Decoded);
+            EXPECT_EQ(p.picture.width(), 2400);
+        }
+        // The dropped preparation may still run; a new one starts and is left running.
+        preparer.prepare(paths);
+    }
+    for (int round = 0; round < 3; ++round) {
+        auto preparer = std::make_unique<PicturePreparer>();
+        preparer->prepare(paths);
+        preparer.reset();
+    }
+}
+
+} // namespace
+} // namespace kvetlor
