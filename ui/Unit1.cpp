@@ -150,6 +150,15 @@ void TForm1::FormActivate() {
         HideControl(*ComboBox1);
         Label1->setBuddy(Edit1);
     }
+    focusAnswer();
+}
+
+// The user types or picks the next name at once. A disabled control (the correction panel is
+// shown) takes no focus, so there the focus stays where it was.
+void TForm1::focusAnswer() {
+    QWidget* answer = round_.Advanced ? static_cast<QWidget*>(Edit1) : ComboBox1;
+    if (answer->isVisibleTo(this) && answer->isEnabled())
+        answer->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Image1Click() {
@@ -211,6 +220,7 @@ void TForm1::nextQuestion() {
     DrawNextItem(round_, seed_);
     RecordQuestion(round_);
     showQuestionNo();
+    focusAnswer();
     LoadItemPictures();
 }
 

@@ -61,6 +61,7 @@ private:
     void nextQuestion();
     void endRound(int wrongAnswers);
     void showQuestionNo();
+    void focusAnswer();
 
     ErrorDisplay& errors_;
     SeedSource seed_;

@@ -46,6 +46,7 @@ public:
 protected:
     QAbstractButton* defaultButton() const override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -347,8 +347,65 @@ private slots:
         QVERIFY(w.list()->isVisible());
         QVERIFY(!w.edit()->isVisible());
         QVERIFY(!w.form1.round().Advanced);
-        // Both answer controls were hidden when the window was first shown.
-        QCOMPARE(QApplication::focusWidget(), w.quizButton());
+        QCOMPARE(QApplication::focusWidget(), w.list());
+    }
+
+    // Whenever a question is shown the focus is on the answer control of the level, so the next
+    // name is typed or picked at once; while the correction shows, the controls are disabled and
+    // the window keeps the focus.
+    void focusOnTheAnswerControl_data() {
+        QTest::addColumn<bool>("advanced");
+        QTest::addRow("beginner") << false;
+        QTest::addRow("advanced") << true;
+    }
+    void focusOnTheAnswerControl() {
+        QFETCH(bool, advanced);
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        w.get<QRadioButton>(w.form2, advanced ? "RadioButton2" : "RadioButton1")->setChecked(true);
+        QVERIFY(startQuiz(w));
+        QWidget* answer = advanced ? static_cast<QWidget*>(w.edit()) : w.list();
+        QCOMPARE(QApplication::focusWidget(), answer);
+        Enter(w.form1);
+        QVERIFY(w.correction()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), &w.form1);
+        Enter(w.form1);
+        // The rest of the round typed straight into whatever has the focus, each name and Enter.
+        while (w.form1.isVisible()) {
+            QCOMPARE(QApplication::focusWidget(), answer);
+            Type(*QApplication::focusWidget(), Name(w.item()));
+            Enter(w.form1);
+            QCOMPARE(w.correction()->isVisible(), false);
+        }
+        QCOMPARE(w.score()->text(), advanced ? QStringLiteral("Pokročilý: Skore: 1 / 18")
+                                             : QStringLiteral("Začátečník: Skore: 1 / 18"));
+        // The next round starts with the focus there again.
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2);
+        QVERIFY(startQuiz(w));
+        QCOMPARE(QApplication::focusWidget(), answer);
+    }
+
+    // Centred in the screen's free area, but never with the title bar above or left of it.
+    void placeInArea_data() {
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("place");
+        QTest::addRow("centred") << QSize(392, 183) << QRect(0, 0, 1280, 1024) << QPoint(444, 420);
+        QTest::addRow("below a top panel")
+            << QSize(392, 183) << QRect(0, 30, 1280, 994) << QPoint(444, 435);
+        QTest::addRow("right of a left panel")
+            << QSize(100, 100) << QRect(50, 0, 250, 300) << QPoint(125, 100);
+        QTest::addRow("larger than the area")
+            << QSize(1020, 610) << QRect(0, 0, 640, 512) << QPoint(0, 0);
+        QTest::addRow("wider only")
+            << QSize(1020, 100) << QRect(10, 20, 640, 512) << QPoint(10, 226);
+    }
+    void placeInArea() {
+        QFETCH(QSize, outer);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, place);
+        QCOMPARE(PlaceInArea(outer, area), place);
     }
 
     // At question 5 the right name from the list and Enter lead to question 6.
@@ -597,6 +654,10 @@ private slots:
         QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
         QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox2")->isVisible());
         QVERIFY(w.form1.isVisible());
+
+        // A restore by the window manager leaves it maximised.
+        w.form2.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(w.form2.isMaximized());
 
         // A click on the enlarged photograph hides it.
         QTest::mouseClick(enlarged, Qt::LeftButton);
@@ -849,16 +910,20 @@ private slots:
         QCOMPARE(w.correction()->isVisible(), !right);
     }
 
-    // Closing either window or "Konec" ends the program's event loop with 0; minimising does not.
+    // Closing either window or "Konec" ends the program's event loop with 0; minimising and
+    // closing the picture view, which goes back to the quiz window, do not.
     void stopConditions_data() {
         QTest::addColumn<int>("how");
-        QTest::addRow("close start window") << 0;
-        QTest::addRow("close quiz window") << 1;
-        QTest::addRow("Konec") << 2;
-        QTest::addRow("minimise") << 3;
+        QTest::addColumn<bool>("ends");
+        QTest::addRow("close start window") << 0 << true;
+        QTest::addRow("close quiz window") << 1 << true;
+        QTest::addRow("Konec") << 2 << true;
+        QTest::addRow("minimise") << 3 << false;
+        QTest::addRow("close picture view") << 4 << false;
     }
     void stopConditions() {
         QFETCH(int, how);
+        QFETCH(bool, ends);
         Windows& w = make();
         QVERIFY(startQuiz(w));
         QTimer::singleShot(0, &w.form1, [&w, how] {
@@ -870,16 +935,26 @@ private slots:
                 w.form1.close();
                 break;
             case 2:
-                w.form2.Button2Click();
+                while (w.form1.isVisible())
+                    Enter(w.form1);
+                QTest::mouseClick(w.get<QPushButton>(w.form2, "Button2"), Qt::LeftButton);
+                break;
+            case 3:
+                w.form1.showMinimized();
                 break;
             default:
-                w.form1.showMinimized();
+                QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+                w.form2.close();
                 break;
             }
         });
         // The application's own loop, as the program runs it; 7 means it was still running.
-        QTimer::singleShot(how == 3 ? 300 : 5000, &w.form1, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QApplication::exec(), how == 3 ? 7 : 0);
+        QTimer::singleShot(ends ? 5000 : 300, &w.form1, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QApplication::exec(), ends ? 0 : 7);
+        if (how == 4) {
+            QVERIFY(!w.form2.isVisible());
+            QVERIFY(w.form1.isVisible());
+        }
     }
 };
 
