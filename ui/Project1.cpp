@@ -4,8 +4,29 @@
 #include "ui/Unit2.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// Qt aborts when it finds no display; say so plainly instead. A platform named in
+// QT_QPA_PLATFORM other than the windowing ones (offscreen, vnc, ...) needs none.
+bool HasDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    std::fputs("no display: kvetlor needs a graphical session (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set)\n",
+               stderr);
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (!HasDisplay())
+        return 1;
     QApplication application(argc, argv);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.kvetlor.kvetlor"));
