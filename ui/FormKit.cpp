@@ -1,6 +1,7 @@
 #include "ui/FormKit.h"
 
 #include "pictures/PictureBox.h"
+#include "ui/FormStyle.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -91,8 +92,11 @@ QFont TimesBoldItalic() {
 void SetColours(QWidget& widget,
                 std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles) {
     QPalette colours = widget.palette();
-    for (const auto& [role, colour] : roles)
-        colours.setColor(role, colour);
+    for (const auto& [role, colour] : roles) {
+        colours.setColor(QPalette::Active, role, colour);
+        colours.setColor(QPalette::Inactive, role, colour);
+        colours.setColor(QPalette::Disabled, role, FormStyle::Disabled(colour));
+    }
     widget.setPalette(colours);
 }
 
@@ -120,6 +124,7 @@ FormWindow::FormWindow(const QString& title, QSize clientSize)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
+    FormStyle::Install();
     setWindowTitle(title);
     setWindowIcon(MainIcon());
     fixClientSize(clientSize);

@@ -59,7 +59,8 @@ void EnableControl(QWidget& control, bool enabled);
 QFont PixelFont(const QString& family, int pixels, bool boldItalic);
 QFont TimesBoldItalic();
 
-// Sets the given colour roles of widget's palette; the others stay inherited.
+// Sets the given colour roles of widget's palette, dulled while the widget is disabled; the
+// others stay inherited.
 void SetColours(QWidget& widget,
                 std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles);
 // The program's icon, MAINICON.

@@ -609,8 +609,8 @@ private slots:
         QVERIFY(w.list()->isVisible());
     }
 
-    // Under openbox, with real frames and a second X client as another program; run by
-    // tests/e2e/wm-session.sh.
+    // Under openbox, with real frames, the open list as a window of its own and a second X
+    // client as another program; tests/e2e/wm-session.sh runs this.
     void windowManager() {
         if (qEnvironmentVariableIsEmpty("KVETLOR_WM_SESSION"))
             QSKIP("needs a window manager: tests/e2e/wm-session.sh runs this");
@@ -622,6 +622,20 @@ private slots:
         // Start window, then quiz window: an activation, which reads the level.
         QVERIFY(startQuiz(w));
         QVERIFY(w.list()->isVisible());
+
+        // Open with an entry chosen: below the box and as wide as it.
+        w.list()->setCurrentIndex(8);
+        w.list()->showPopup();
+        QWidget* popup = w.list()->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QPoint below = w.list()->mapToGlobal(QPoint(0, w.list()->height()));
+        QVERIFY2(qAbs(popup->geometry().top() - below.y()) <= 1,
+                 qPrintable(
+                     QStringLiteral("%1 against %2").arg(popup->geometry().top()).arg(below.y())));
+        QCOMPARE(popup->geometry().left(), below.x());
+        QCOMPARE(popup->width(), w.list()->width());
+        w.list()->hidePopup();
+        w.list()->setCurrentIndex(-1);
 
         // Quiz window, another program, quiz window: none; the level is not read again.
         advanced->setChecked(true);
@@ -654,6 +668,45 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w.form2));
         QTRY_COMPARE(w.form2.frameGeometry().size(), QSize(392, 183));
         QVERIFY(w.form2.frameGeometry() != w.form2.geometry());
+    }
+
+    // The look: flat orange list and group boxes, captions in the frame line, radio buttons that
+    // take a click anywhere, disabled controls dulled.
+    void look() {
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        const auto colourAt = [](QWidget* widget, QPoint at) {
+            return widget->grab().toImage().pixelColor(at);
+        };
+        const QColor orange(255, 168, 0);
+
+        auto* levels = w.get<QGroupBox>(w.form2, "GroupBox1");
+        QCOMPARE(colourAt(levels, {200, 60}), orange);
+        // The frame's top line runs through the caption's height, not below it.
+        const QImage levelsImage = levels->grab().toImage();
+        int frameRow = 0;
+        while (frameRow < levelsImage.height() && levelsImage.pixelColor(300, frameRow) == orange)
+            ++frameRow;
+        QVERIFY2(frameRow > 0 && frameRow < levels->fontMetrics().height(),
+                 qPrintable(QString::number(frameRow)));
+
+        // The far corner of the radio button's 113 x 17 rectangle, well past its text.
+        auto* advanced = w.get<QRadioButton>(w.form2, "RadioButton2");
+        QTest::mouseClick(advanced, Qt::LeftButton, {}, QPoint(111, 15));
+        QVERIFY(advanced->isChecked());
+        QTest::mouseClick(w.get<QRadioButton>(w.form2, "RadioButton1"), Qt::LeftButton, {},
+                          QPoint(111, 1));
+        QVERIFY(!advanced->isChecked());
+
+        QVERIFY(startQuiz(w));
+        QCOMPARE(colourAt(w.get<QGroupBox>(w.form1, "GroupBox2"), {100, 100}), orange);
+        QCOMPARE(colourAt(w.list(), {10, 13}), orange);
+
+        // Disabled while the correction shows.
+        Enter(w.form1);
+        QVERIFY(!w.list()->isEnabled());
+        QVERIFY(colourAt(w.list(), {10, 13}) != orange);
+        QVERIFY(w.edit()->palette().color(QPalette::Disabled, QPalette::Base) != QColor(Qt::white));
     }
 
     void keysOutsideTheRulesPressNothing() {
