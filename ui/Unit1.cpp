@@ -150,7 +150,12 @@ void TForm1::FormActivate() {
         HideControl(*ComboBox1);
         Label1->setBuddy(Edit1);
     }
-    focusAnswer();
+    // A round's first question is shown now; coming back from the picture view to a question
+    // already shown leaves the focus where the user had it.
+    if (newRound_) {
+        newRound_ = false;
+        focusAnswer();
+    }
 }
 
 // The user types or picks the next name at once. A disabled control (the correction panel is
@@ -232,6 +237,7 @@ void TForm1::endRound(int wrongAnswers) {
         AnnounceLabel(*startWindow_->Label1,
                       Text(ScoreText(round_.Advanced, wrongAnswers, round_.QuestionNo)));
     BitBtn1->setText(Caption(ButtonPhase::Ok));
+    newRound_ = true;
     BeginRound(round_);
     LoadItemPictures();
     RecordQuestion(round_);

@@ -68,6 +68,8 @@ private:
     RoundState round_;
     TForm2* startWindow_ = nullptr;
     ActivationWatch* activation_ = nullptr;
+    // Set until the quiz window takes the focus for a round's first question.
+    bool newRound_ = true;
 };
 
 } // namespace kvetlor

@@ -411,6 +411,15 @@ private slots:
         QVERIFY(startQuiz(w));
         QWidget* answer = advanced ? static_cast<QWidget*>(w.edit()) : w.list();
         QCOMPARE(QApplication::focusWidget(), answer);
+        // Back from the picture view to the same question, the focus stays where the user put it.
+        w.quizButton()->setFocus();
+        QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        w.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(!w.form2.isVisible());
+        QCOMPARE(QApplication::focusWidget(), w.quizButton());
+        answer->setFocus();
         Enter(w.form1);
         QVERIFY(w.correction()->isVisible());
         QCOMPARE(QApplication::focusWidget(), &w.form1);
