@@ -21,11 +21,10 @@ inline constexpr int JpegOutOfMemory = 54;
 inline constexpr int GreyLevels = 236;
 
 enum class GreyDither { None, Ordered, FloydSteinberg };
-// Ordered. At 236 levels a step is 1.09 grey values and libjpeg's ordered-dither matrix rounds
-// to zero, so it gives exactly the undithered pixels (off by at most half a grey value), but
-// through a faster loop than libjpeg's no-dither path; Floyd-Steinberg costs over twice as much
-// for an invisible gain. picture_bench measures all three.
-inline constexpr GreyDither DefaultGreyDither = GreyDither::Ordered;
+// libjpeg's own default for the quantisation, so a greyscale photograph comes out exactly as
+// libjpeg's default settings give it. It costs over twice the ordered dither (picture_bench
+// measures all three), which is accepted: greyscale photographs are rare.
+inline constexpr GreyDither DefaultGreyDither = GreyDither::FloydSteinberg;
 
 // What decoding one file costs, as far as its header tells: what it holds while decoding and
 // what it keeps afterwards, and how much work the decoder does.

@@ -1,6 +1,7 @@
 #include "ui/FormKit.h"
 
 #include "pictures/PictureBox.h"
+#include "ui/FormStyle.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -91,8 +92,11 @@ QFont TimesBoldItalic() {
 void SetColours(QWidget& widget,
                 std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles) {
     QPalette colours = widget.palette();
-    for (const auto& [role, colour] : roles)
-        colours.setColor(role, colour);
+    for (const auto& [role, colour] : roles) {
+        colours.setColor(QPalette::Active, role, colour);
+        colours.setColor(QPalette::Inactive, role, colour);
+        colours.setColor(QPalette::Disabled, role, FormStyle::Disabled(colour));
+    }
     widget.setPalette(colours);
 }
 
@@ -115,21 +119,25 @@ QAccessibleInterface* PictureBoxAccessible(const QString& className, QObject* ob
 
 } // namespace
 
+QPoint PlaceInArea(QSize outer, const QRect& area) {
+    return {std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
+            std::max(area.top(), area.top() + (area.height() - outer.height()) / 2)};
+}
+
 FormWindow::FormWindow(const QString& title, QSize clientSize)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
+    FormStyle::Install();
     setWindowTitle(title);
     setWindowIcon(MainIcon());
     fixClientSize(clientSize);
     SetColours(*this, {{QPalette::Window, Orange}});
     setAutoFillBackground(true);
     // Before the first showing; later showings keep wherever the window was left.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - clientSize.width()) / 2,
-             area.top() + (area.height() - clientSize.height()) / 2);
-    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        place_ = PlaceInArea(clientSize, screen->availableGeometry());
+    placeFrame();
     qApp->installEventFilter(this);
     // Installed once however many windows ask.
     QAccessible::installFactory(PictureBoxAccessible);
@@ -141,6 +149,27 @@ QSize FormWindow::clientSizeForOuter(QSize outer) const {
 
 void FormWindow::fixClientSize(QSize size) {
     setFixedSize(size);
+    // A resized window keeps its frame where it was.
+    placeFrame();
+}
+
+// By the frame's corner, which also tells the window system to keep the frame there (north-west
+// gravity): a plain move takes the client area's corner once Qt has lost track of the frame,
+// as it does each time the window is hidden, and the window would creep by the title bar's
+// height.
+void FormWindow::placeFrame() {
+    if (QWindow* handle = windowHandle())
+        handle->setFramePosition(place_);
+    else
+        move(place_);
+}
+
+void FormWindow::setVisible(bool visible) {
+    // A window shown again comes back where its frame was, whatever Qt last took for its
+    // client position; a maximised one is placed by the window system.
+    if (visible && !isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        placeFrame();
+    QWidget::setVisible(visible);
 }
 
 void FormWindow::releaseSize() {
@@ -194,6 +223,10 @@ void FormWindow::showEvent(QShowEvent* event) {
 void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     noteFrame();
+    // Where the user or the window system put the frame, once the frame is known; a maximised
+    // or minimised window leaves its place as it was.
+    if (isVisible() && windowState() == Qt::WindowNoState && frameGeometry() != geometry())
+        place_ = frameGeometry().topLeft();
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
@@ -259,6 +292,11 @@ ListComboBox::ListComboBox(QWidget* parent)
     : QComboBox(parent) {
     setEditable(false);
     view()->installEventFilter(this);
+    // An emptied list (the next question) starts a new search, however soon the next letter.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (row < 0)
+            typed_.clear();
+    });
 }
 
 void ListComboBox::setRowHeight(int height) {

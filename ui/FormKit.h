@@ -59,11 +59,16 @@ void EnableControl(QWidget& control, bool enabled);
 QFont PixelFont(const QString& family, int pixels, bool boldItalic);
 QFont TimesBoldItalic();
 
-// Sets the given colour roles of widget's palette; the others stay inherited.
+// Sets the given colour roles of widget's palette, dulled while the widget is disabled; the
+// others stay inherited.
 void SetColours(QWidget& widget,
                 std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles);
 // The program's icon, MAINICON.
 QIcon MainIcon();
+
+// Where a window of outer size outer goes in area (the screen less its panels): centred, but
+// never above or left of it, so the title bar stays on the screen also when the window is larger.
+QPoint PlaceInArea(QSize outer, const QRect& area);
 
 // A top-level window with a fixed single border and only the system menu, minimise and close in
 // its title bar, centred on the screen before its first showing. Enter presses the push button
@@ -72,6 +77,8 @@ QIcon MainIcon();
 class FormWindow : public QWidget {
 public:
     FormWindow(const QString& title, QSize clientSize);
+
+    void setVisible(bool visible) override;
 
 protected:
     // The button Enter presses when no push button has the focus; null when there is none.
@@ -90,8 +97,11 @@ protected:
 private:
     void pressDefault(QWidget& receiver);
     void noteFrame();
+    void placeFrame();
 
     bool shownOnce_ = false;
+    // The frame's top-left corner, kept across showings and changes of size.
+    QPoint place_;
     QMargins frame_;
 };
 

@@ -14,8 +14,24 @@
 
 namespace {
 
+// Qt aborts when it finds no display; say so plainly instead. A platform named in
+// QT_QPA_PLATFORM other than the windowing ones (offscreen, vnc, ...) needs none.
+bool HasDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    std::fputs("no display: kvetlor needs a graphical session (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set)\n",
+               stderr);
+    return false;
+}
+
 // The windows, in the working directory the command line settled on.
 int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
+    if (!HasDisplay())
+        return 1;
     // Without a session bus, libdbus would start one for Qt's accessibility bridge through
     // dbus-launch, and that bus outlives the program. With none there is nobody to talk to.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -186,6 +186,20 @@ void TForm1::FormActivate() {
         HideControl(*ComboBox1);
         Label1->setBuddy(Edit1);
     }
+    // A round's first question is shown now; coming back from the picture view to a question
+    // already shown leaves the focus where the user had it.
+    if (newRound_) {
+        newRound_ = false;
+        focusAnswer();
+    }
+}
+
+// The user types or picks the next name at once. A disabled control (the correction panel is
+// shown) takes no focus, so there the focus stays where it was.
+void TForm1::focusAnswer() {
+    QWidget* answer = round_.Advanced ? static_cast<QWidget*>(Edit1) : ComboBox1;
+    if (answer->isVisibleTo(this) && answer->isEnabled())
+        answer->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Image1Click() {
@@ -247,6 +261,7 @@ void TForm1::nextQuestion() {
     MoveToNextItem(round_, seed_);
     RecordQuestion(round_);
     showQuestionNo();
+    focusAnswer();
     LoadItemPictures();
     prepareNextQuestion();
 }
@@ -259,6 +274,7 @@ void TForm1::endRound(int wrongAnswers) {
         AnnounceLabel(*startWindow_->Label1,
                       Text(ScoreText(round_.Advanced, wrongAnswers, round_.QuestionNo)));
     BitBtn1->setText(Caption(ButtonPhase::Ok));
+    newRound_ = true;
     BeginRound(round_);
     LoadItemPictures();
     RecordQuestion(round_);

@@ -68,6 +68,7 @@ private:
     void prepareNextQuestion();
     // Every failure to load or draw a photograph is told through here.
     void reportPictureError(const QString& message);
+    void focusAnswer();
 
     ErrorDisplay& errors_;
     SeedSource seed_;
@@ -78,6 +79,8 @@ private:
     PicturePreparer* preparer_ = nullptr;
     // Shared by the boxes and the preparer: each question's photographs reuse the last ones' memory.
     std::shared_ptr<ImagePool> pool_ = std::make_shared<ImagePool>();
+    // Set until the quiz window takes the focus for a round's first question.
+    bool newRound_ = true;
 };
 
 } // namespace kvetlor

@@ -128,12 +128,13 @@ void TForm2::Image1Click() {
 }
 
 void TForm2::ShowPictureView(const PictureBox& box) {
+    // Maximised before it is mapped, so the window system shows it maximised in one step; a
+    // picture view left minimised comes back maximised.
+    releaseSize();
+    pictureView_ = true;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     show();
     Copy(box, *Image1);
-    releaseSize();
-    // A picture view left minimised comes back maximised.
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-    pictureView_ = true;
     fitPictureView();
     HideControl(*GroupBox1);
     HideControl(*GroupBox2);
@@ -144,9 +145,10 @@ void TForm2::ShowPictureView(const PictureBox& box) {
 }
 
 void TForm2::ShowResult() {
-    show();
-    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    // Back to normal before it is mapped, so it never shows maximised on the way.
     pictureView_ = false;
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    show();
     Image1->resize(0, 0);
     HideControl(*Image1);
     fixClientSize(clientSizeForOuter(ResultOuterSize));
@@ -174,6 +176,12 @@ QAbstractButton* TForm2::defaultButton() const {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
+    // Closing the enlarged photograph goes back to the quiz, as a click on it does.
+    if (pictureView_) {
+        event->ignore();
+        Image1Click();
+        return;
+    }
     event->accept();
     FormClose();
 }
@@ -185,6 +193,15 @@ void TForm2::hideEvent(QHideEvent* event) {
     // keeps it for when it comes back.
     if (!event->spontaneous())
         Image1->clear();
+}
+
+void TForm2::changeEvent(QEvent* event) {
+    FormWindow::changeEvent(event);
+    // The picture view stays maximised until it is closed: a restore by the window manager
+    // (a double click on the title bar) maximises it again.
+    if (event->type() == QEvent::WindowStateChange && pictureView_ && isVisible() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {

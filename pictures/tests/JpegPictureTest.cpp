@@ -6,7 +6,10 @@
 #include "pictures/PictureFile.h"
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -390,6 +393,65 @@ TEST(Decoding, GreyscaleIsQuantisedTo236Levels) {
     const std::uint32_t mid = shown.at(128, 8);
     EXPECT_EQ(mid >> 16 & 0xff, mid & 0xff);
     EXPECT_TRUE(Near(mid, 0xff808080, 3));
+}
+
+// The grey values plain libjpeg gives for a greyscale file: default settings, quantised to 236
+// levels (its default dither for that is Floyd-Steinberg).
+std::vector<std::uint8_t> PlainLibjpegGrey(const Bytes& jpeg) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = GreyLevels;
+    jpeg_start_decompress(&cinfo);
+    std::vector<std::uint8_t> grey;
+    std::vector<JSAMPLE> row(cinfo.output_width);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        for (JSAMPLE index : row)
+            grey.push_back(cinfo.colormap[0][index]);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return grey;
+}
+
+// Pixel for pixel what libjpeg's defaults give, on a smooth ramp (where a dither shows most) and
+// on noise.
+TEST(Decoding, GreyscaleMatchesLibjpegDefaults) {
+    struct Case {
+        const char* name;
+        std::function<std::uint8_t(int, int)> fill;
+    };
+    const Case cases[] = {
+        {"ramp", [](int x, int y) { return static_cast<std::uint8_t>((x + y) / 2); }},
+        {"noise",
+         [](int x, int y) {
+             std::uint32_t v = static_cast<std::uint32_t>(x * 7919 + y * 104729);
+             v ^= v >> 13;
+             v *= 0x5bd1e995u;
+             return static_cast<std::uint8_t>(v >> 24);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg =
+            EncodeJpeg(testing::MakeGrey(128, 128, c.fill), {90, false, false, false});
+        const std::vector<std::uint8_t> expected = PlainLibjpegGrey(jpeg);
+        const JpegPicture picture = JpegPicture::FromBytes(jpeg);
+        const DecodedImage* image = picture.decode();
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(image->greyscale);
+        ASSERT_EQ(expected.size(), std::size_t{128 * 128});
+        int differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            differing += image->palette[image->pixels[i]] != expected[i];
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(Decoding, FourComponentFilesBecomeRgb) {

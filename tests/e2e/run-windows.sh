@@ -20,6 +20,14 @@ mkdir -p "$shots"
 # shellcheck source=display.sh
 source "$(dirname "$(realpath "$0")")/display.sh"
 begin_session --runtime
+
+# Without a display the program says so in one line and ends with 1.
+rc=0
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$kvetlor" 2>&1) || rc=$?
+[[ $rc == 1 && $said == "no display: "* && $said != *$'\n'* ]] &&
+    pass "without a display: one line and exit code 1" ||
+    fail "without a display: exit code $rc, said: $said"
+
 start_display "$work"
 
 pictures=$work/pictures
@@ -112,8 +120,20 @@ form1=$(window Kvetlor)
     fail "quiz window is $(client_size "$form1")"
 shoot quiz-window.png "$form1"
 
-# An empty answer is wrong: the correction panel.
+# The place of the correction panel (GroupBox3) on the screen, saved as $1: plain orange while
+# it is hidden.
+correction_area() {
+    eval "$(xdotool getwindowgeometry --shell "$form1")"
+    "$grab" "$work/$1" $((X + 808)) $((Y + 224)) 185 89 || fail "screenshot $1"
+}
+
+# An empty answer is wrong: the correction panel comes.
+correction_area no-correction.png
 key Return
+sleep 0.3
+correction_area correction.png
+cmp -s "$work/no-correction.png" "$work/correction.png" &&
+    fail "an empty answer showed no correction" || pass "an empty answer shows the correction"
 shoot correction.png "$form1"
 
 # A click on the first photograph opens the picture view; a click on it closes it again.
@@ -132,7 +152,8 @@ fi
 # The rest of the round by Enter alone.
 finish_round_by_enter 1
 [[ -n $(window "Start page") && -z $(window Kvetlor) ]] &&
-    pass "a whole round by keys ends on the result panel"
+    pass "a whole round by keys ends on the result panel" ||
+    fail "a whole round by keys did not end on the result panel"
 form2=$(window "Start page")
 # The window is shown first and then sized, so give the window system a moment.
 for _ in $(seq 50); do
@@ -187,6 +208,15 @@ fi
 key alt+F4
 ended
 [[ $rc == 0 ]] || fail "closing after the error box: $rc"
+
+# At twice the scale a quiz window larger than the screen keeps its title bar on the screen.
+QT_SCALE_FACTOR=2 start_quiz
+read -r l r t b < <(frame_of "$(window Kvetlor)")
+eval "$(xdotool getwindowgeometry --shell "$(window Kvetlor)")"
+((X - l >= 0 && Y - t >= 0)) && pass "at scale 2 the quiz window's title bar is on the screen" ||
+    fail "at scale 2 the quiz window's frame starts at ($((X - l)), $((Y - t)))"
+key alt+F4
+ended
 
 [[ $rc == running ]] && kill "$program"
 echo "$failures failed"

@@ -189,8 +189,8 @@ def play(program):
     check(len(combo) == 1 and combo[0].name == "Název rostliny"
           and combo[0].description == "Vyberte název rostliny ze seznamu",
           f"the answer list is read as the plant's name to choose ({combo})")
-    check(any(n.focused and n.role == "push button" and n.name == "OK" for n in quiz),
-          "the focus is on the quiz button")
+    check(any(n.focused and n.role == "combo box" and n.name == "Název rostliny" for n in quiz),
+          "the focus is on the answer list")
     check(sorted(n.name for n in photographs(quiz) if n.showing) == ["Fotografie 1", "Fotografie 2"],
           "question 1 shows Fotografie 1 and 2 (item 0 has no third photograph)")
 

@@ -16,8 +16,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -219,6 +222,48 @@ std::array<bool, 3> ExpectedBoxes(int item) {
     return {true, true, false};
 }
 
+// What xdotool prints, or nothing when it fails.
+std::optional<QString> Xdotool(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// Makes the window manager activate X window id, as a click on it would.
+bool Activate(WId id) {
+    return Xdotool(
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)})
+        .has_value();
+}
+
+// Another program on the same display: a second X client with a window of its own.
+class OtherProgram {
+public:
+    OtherProgram() {
+        process_.start(QStringLiteral("xmessage"),
+                       {QStringLiteral("-title"), QStringLiteral("Elsewhere"),
+                        QStringLiteral("another program")});
+        const QString found = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                       QStringLiteral("--name"), QStringLiteral("^Elsewhere$")})
+                                  .value_or(QString());
+        id_ = found.section(QLatin1Char('\n'), 0, 0).toULongLong();
+    }
+    ~OtherProgram() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool activate() const { return id_ != 0 && Activate(id_); }
+
+private:
+    QProcess process_;
+    WId id_ = 0;
+};
+
 } // namespace
 
 class WindowsTest : public QObject {
@@ -373,8 +418,74 @@ private slots:
         QVERIFY(w.list()->isVisible());
         QVERIFY(!w.edit()->isVisible());
         QVERIFY(!w.form1.round().Advanced);
-        // Both answer controls were hidden when the window was first shown.
+        QCOMPARE(QApplication::focusWidget(), w.list());
+    }
+
+    // Whenever a question is shown the focus is on the answer control of the level, so the next
+    // name is typed or picked at once; while the correction shows, the controls are disabled and
+    // the window keeps the focus.
+    void focusOnTheAnswerControl_data() {
+        QTest::addColumn<bool>("advanced");
+        QTest::addRow("beginner") << false;
+        QTest::addRow("advanced") << true;
+    }
+    void focusOnTheAnswerControl() {
+        QFETCH(bool, advanced);
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        w.get<QRadioButton>(w.form2, advanced ? "RadioButton2" : "RadioButton1")->setChecked(true);
+        QVERIFY(startQuiz(w));
+        QWidget* answer = advanced ? static_cast<QWidget*>(w.edit()) : w.list();
+        QCOMPARE(QApplication::focusWidget(), answer);
+        // Back from the picture view to the same question, the focus stays where the user put it.
+        w.quizButton()->setFocus();
+        QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        w.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(!w.form2.isVisible());
         QCOMPARE(QApplication::focusWidget(), w.quizButton());
+        answer->setFocus();
+        Enter(w.form1);
+        QVERIFY(w.correction()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), &w.form1);
+        Enter(w.form1);
+        // The rest of the round typed straight into whatever has the focus, each name and Enter.
+        while (w.form1.isVisible()) {
+            QCOMPARE(QApplication::focusWidget(), answer);
+            Type(*QApplication::focusWidget(), Name(w.item()));
+            Enter(w.form1);
+            QCOMPARE(w.correction()->isVisible(), false);
+        }
+        QCOMPARE(w.score()->text(), advanced ? QStringLiteral("Pokročilý: Skore: 1 / 18")
+                                             : QStringLiteral("Začátečník: Skore: 1 / 18"));
+        // The next round starts with the focus there again.
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2);
+        QVERIFY(startQuiz(w));
+        QCOMPARE(QApplication::focusWidget(), answer);
+    }
+
+    // Centred in the screen's free area, but never with the title bar above or left of it.
+    void placeInArea_data() {
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("place");
+        QTest::addRow("centred") << QSize(392, 183) << QRect(0, 0, 1280, 1024) << QPoint(444, 420);
+        QTest::addRow("below a top panel")
+            << QSize(392, 183) << QRect(0, 30, 1280, 994) << QPoint(444, 435);
+        QTest::addRow("right of a left panel")
+            << QSize(100, 100) << QRect(50, 0, 250, 300) << QPoint(125, 100);
+        QTest::addRow("larger than the area")
+            << QSize(1020, 610) << QRect(0, 0, 640, 512) << QPoint(0, 0);
+        QTest::addRow("wider only")
+            << QSize(1020, 100) << QRect(10, 20, 640, 512) << QPoint(10, 226);
+    }
+    void placeInArea() {
+        QFETCH(QSize, outer);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, place);
+        QCOMPARE(PlaceInArea(outer, area), place);
     }
 
     // At question 5 the right name from the list and Enter lead to question 6.
@@ -533,6 +644,106 @@ private slots:
         QVERIFY(w.list()->isVisible());
     }
 
+    // Under openbox, with real frames, the open list as a window of its own and a second X
+    // client as another program; tests/e2e/wm-session.sh runs this.
+    void windowManager() {
+        if (qEnvironmentVariableIsEmpty("KVETLOR_WM_SESSION"))
+            QSKIP("needs a window manager: tests/e2e/wm-session.sh runs this");
+        Windows& w = make();
+        OtherProgram other;
+        auto* advanced = w.get<QRadioButton>(w.form2, "RadioButton2");
+        auto* enlarged = w.get<PictureBox>(w.form2, "Image1");
+
+        // Start window, then quiz window: an activation, which reads the level.
+        QVERIFY(startQuiz(w));
+        QVERIFY(w.list()->isVisible());
+
+        // Open with an entry chosen: below the box and as wide as it.
+        w.list()->setCurrentIndex(8);
+        w.list()->showPopup();
+        QWidget* popup = w.list()->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QPoint below = w.list()->mapToGlobal(QPoint(0, w.list()->height()));
+        QVERIFY2(qAbs(popup->geometry().top() - below.y()) <= 1,
+                 qPrintable(
+                     QStringLiteral("%1 against %2").arg(popup->geometry().top()).arg(below.y())));
+        QCOMPARE(popup->geometry().left(), below.x());
+        QCOMPARE(popup->width(), w.list()->width());
+        w.list()->hidePopup();
+        w.list()->setCurrentIndex(-1);
+
+        // Quiz window, another program, quiz window: none; the level is not read again.
+        advanced->setChecked(true);
+        QVERIFY(other.activate());
+        QTRY_VERIFY(!w.form1.isActiveWindow());
+        QVERIFY(Activate(w.form1.winId()));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(!w.form1.round().Advanced);
+
+        // The picture view's box is as large as the maximised window's outer frame.
+        QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QTRY_VERIFY(w.form2.isMaximized());
+        QTRY_COMPARE(w.form2.frameGeometry(), w.form2.screen()->availableGeometry());
+        QVERIFY(w.form2.frameGeometry() != w.form2.geometry());
+        QTRY_COMPARE(enlarged->size(), w.form2.frameGeometry().size());
+
+        // Start window, another program, quiz window: an activation, as if straight from the
+        // start window; the picture view goes and the level is read.
+        QVERIFY(other.activate());
+        QTRY_VERIFY(!w.form2.isActiveWindow());
+        QVERIFY(Activate(w.form1.winId()));
+        QTRY_VERIFY(!w.form2.isVisible());
+        QVERIFY(w.form1.round().Advanced);
+        QVERIFY(w.edit()->isVisible());
+
+        // The result panel's outer size, frame included.
+        while (w.form1.isVisible())
+            Enter(w.form1);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QTRY_COMPARE(w.form2.frameGeometry().size(), QSize(392, 183));
+        QVERIFY(w.form2.frameGeometry() != w.form2.geometry());
+    }
+
+    // The look: flat orange list and group boxes, captions in the frame line, radio buttons that
+    // take a click anywhere, disabled controls dulled.
+    void look() {
+        Windows& w = make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        const auto colourAt = [](QWidget* widget, QPoint at) {
+            return widget->grab().toImage().pixelColor(at);
+        };
+        const QColor orange(255, 168, 0);
+
+        auto* levels = w.get<QGroupBox>(w.form2, "GroupBox1");
+        QCOMPARE(colourAt(levels, {200, 60}), orange);
+        // The frame's top line runs through the caption's height, not below it.
+        const QImage levelsImage = levels->grab().toImage();
+        int frameRow = 0;
+        while (frameRow < levelsImage.height() && levelsImage.pixelColor(300, frameRow) == orange)
+            ++frameRow;
+        QVERIFY2(frameRow > 0 && frameRow < levels->fontMetrics().height(),
+                 qPrintable(QString::number(frameRow)));
+
+        // The far corner of the radio button's 113 x 17 rectangle, well past its text.
+        auto* advanced = w.get<QRadioButton>(w.form2, "RadioButton2");
+        QTest::mouseClick(advanced, Qt::LeftButton, {}, QPoint(111, 15));
+        QVERIFY(advanced->isChecked());
+        QTest::mouseClick(w.get<QRadioButton>(w.form2, "RadioButton1"), Qt::LeftButton, {},
+                          QPoint(111, 1));
+        QVERIFY(!advanced->isChecked());
+
+        QVERIFY(startQuiz(w));
+        QCOMPARE(colourAt(w.get<QGroupBox>(w.form1, "GroupBox2"), {100, 100}), orange);
+        QCOMPARE(colourAt(w.list(), {10, 13}), orange);
+
+        // Disabled while the correction shows.
+        Enter(w.form1);
+        QVERIFY(!w.list()->isEnabled());
+        QVERIFY(colourAt(w.list(), {10, 13}) != orange);
+        QVERIFY(w.edit()->palette().color(QPalette::Disabled, QPalette::Base) != QColor(Qt::white));
+    }
+
     void keysOutsideTheRulesPressNothing() {
         Windows& w = make();
         QVERIFY(startQuiz(w));
@@ -623,6 +834,10 @@ private slots:
         QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
         QVERIFY(!w.get<QGroupBox>(w.form2, "GroupBox2")->isVisible());
         QVERIFY(w.form1.isVisible());
+
+        // A restore by the window manager leaves it maximised.
+        w.form2.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(w.form2.isMaximized());
 
         // A click on the enlarged photograph hides it.
         QTest::mouseClick(enlarged, Qt::LeftButton);
@@ -1064,16 +1279,20 @@ private slots:
         QCOMPARE(w.correction()->isVisible(), !right);
     }
 
-    // Closing either window or "Konec" ends the program's event loop with 0; minimising does not.
+    // Closing either window or "Konec" ends the program's event loop with 0; minimising and
+    // closing the picture view, which goes back to the quiz window, do not.
     void stopConditions_data() {
         QTest::addColumn<int>("how");
-        QTest::addRow("close start window") << 0;
-        QTest::addRow("close quiz window") << 1;
-        QTest::addRow("Konec") << 2;
-        QTest::addRow("minimise") << 3;
+        QTest::addColumn<bool>("ends");
+        QTest::addRow("close start window") << 0 << true;
+        QTest::addRow("close quiz window") << 1 << true;
+        QTest::addRow("Konec") << 2 << true;
+        QTest::addRow("minimise") << 3 << false;
+        QTest::addRow("close picture view") << 4 << false;
     }
     void stopConditions() {
         QFETCH(int, how);
+        QFETCH(bool, ends);
         Windows& w = make();
         QVERIFY(startQuiz(w));
         QTimer::singleShot(0, &w.form1, [&w, how] {
@@ -1085,16 +1304,26 @@ private slots:
                 w.form1.close();
                 break;
             case 2:
-                w.form2.Button2Click();
+                while (w.form1.isVisible())
+                    Enter(w.form1);
+                QTest::mouseClick(w.get<QPushButton>(w.form2, "Button2"), Qt::LeftButton);
+                break;
+            case 3:
+                w.form1.showMinimized();
                 break;
             default:
-                w.form1.showMinimized();
+                QTest::mouseClick(w.box("Image1"), Qt::LeftButton);
+                w.form2.close();
                 break;
             }
         });
         // The application's own loop, as the program runs it; 7 means it was still running.
-        QTimer::singleShot(how == 3 ? 300 : 5000, &w.form1, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QApplication::exec(), how == 3 ? 7 : 0);
+        QTimer::singleShot(ends ? 5000 : 300, &w.form1, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QApplication::exec(), ends ? 0 : 7);
+        if (how == 4) {
+            QVERIFY(!w.form2.isVisible());
+            QVERIFY(w.form1.isVisible());
+        }
     }
 };
 
