@@ -310,32 +310,39 @@ void BM_PressToPainted(benchmark::State& state) {
     state.counters["decoded_MB"] = kept / 1e6;
 }
 
-// The quiz window's three picture boxes and its preparer, painted into one target.
+// The quiz window's three picture boxes and its preparer, sharing one image pool as the window's
+// do, painted into one target.
 struct QuizBoxes {
     QImage target = Target();
     std::array<PictureBox, 3> boxes;
     PicturePreparer preparer;
+    std::shared_ptr<ImagePool> pool = std::make_shared<ImagePool>();
     std::vector<fs::path> paths{photos().files.begin(), photos().files.end()};
 
     QuizBoxes() {
-        for (PictureBox& box : boxes)
+        for (PictureBox& box : boxes) {
             box.resize(BoxWidth, BoxHeight);
+            box.setImagePool(pool);
+        }
+        preparer.setImagePool(pool);
     }
 
-    // One press as the window makes it: take the question's pictures, swap them into the boxes,
-    // let the previous question's go off this thread, and paint the three boxes. Returns whether
+    // One press as the window makes it: let the previous question's pictures go off this thread,
+    // take this question's, swap them into the boxes, and paint the three boxes. Returns whether
     // all three came prepared.
     bool press() {
         std::vector<JpegPicture> outgoing;
-        for (const PictureBox& box : boxes)
+        for (PictureBox& box : boxes) {
             outgoing.push_back(box.picture());
+            box.clear();
+        }
+        preparer.release(std::move(outgoing));
         std::vector<PreparedPicture> pictures = preparer.take(paths);
         bool ahead = true;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             ahead = ahead && pictures[i].ahead;
             boxes[i].setPicture(std::move(pictures[i].picture));
         }
-        preparer.release(std::move(outgoing));
         for (PictureBox& box : boxes)
             box.render(&target);
         return ahead;
@@ -372,7 +379,8 @@ void BM_PressPrepared(benchmark::State& state) {
     state.counters["held_MB"] = quiz.heldBytes() / 1e6;
 }
 
-// The same press with nothing prepared: the three are read and decoded at the same time.
+// The same press with nothing prepared: the three are read and decoded at the same time (after
+// the first press, into the memory the last question's pictures gave back to the pool).
 void BM_PressCold(benchmark::State& state) {
     QuizBoxes quiz;
     for (auto _ : state)
