@@ -122,7 +122,7 @@ TEST(Budget, AQuestionHoldsItsPicturesTogether) {
 
 TEST(LowMemory, EveryAllocationOnThePicturePathFailsIntoAnError) {
     if (!testing::LowMemorySupported())
-        GTEST_SKIP() << "AddressSanitizer's allocator cannot fail an allocation";
+        GTEST_SKIP() << "a sanitizer's allocator cannot fail an allocation";
     testing::TempDir dir;
     // Sparse: 400 MB to read, no disk space taken.
     const fs::path large = dir.write("large.jpg", Photo());

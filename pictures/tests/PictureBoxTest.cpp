@@ -257,7 +257,7 @@ TEST_F(PictureBoxTest, SettingsChangeThePlace) {
 
 TEST_F(PictureBoxTest, PaintWithoutMemoryForTheScaledImageDrawsNothing) {
     if (!testing::LowMemorySupported())
-        GTEST_SKIP() << "AddressSanitizer's allocator cannot fail an allocation";
+        GTEST_SKIP() << "a sanitizer's allocator cannot fail an allocation";
     // 36 MB decoded, then 144 MB to scale into, with 100 MB to spare.
     const Bytes grey = testing::Resized(
         EncodeJpeg(testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })), 6000, 6000);
