@@ -3,10 +3,10 @@
 #include "pictures/PictureError.h"
 
 #include <QMetaObject>
-#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -63,8 +63,6 @@ struct PicturePreparer::Job {
     PreparedPicture result;
     // Prepared ahead, but not decoded: with the pictures on screen it would exceed the budget.
     bool deferred = false;
-    // Pictures to let go of, instead of a file to read.
-    std::vector<JpegPicture> outgoing;
     // Set by the worker once stamp and result are complete; they are not touched after that.
     std::atomic<bool> done{false};
 
@@ -103,17 +101,17 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
         work->stamp = StampOf(work->path);
         try {
             work->result.picture = JpegPicture::Load(work->path);
-            if (receiver != nullptr) {
-                try {
-                    allowance->admit(work->result.picture.cost());
-                } catch (const PictureError&) {
-                    work->result.picture = JpegPicture{};
-                    work->deferred = true;
-                }
-            } else {
+            try {
                 allowance->admit(work->result.picture.cost());
+            } catch (const PictureError&) {
+                // Ahead of the press a file over budget is left to the press; there it is refused.
+                if (receiver == nullptr)
+                    throw;
+                work->result.picture = JpegPicture{};
+                work->deferred = true;
             }
-            work->result.picture.decode(pool.get());
+            if (!work->deferred)
+                work->result.picture.decode(pool.get());
         } catch (const std::exception& error) {
             work->result.picture = JpegPicture{};
             work->result.loadError = error.what();
@@ -128,21 +126,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
 void PicturePreparer::release(std::vector<JpegPicture> pictures) {
     if (pictures.empty())
         return;
-    auto job = std::make_shared<Job>();
-    job->outgoing = std::move(pictures);
-    workers_->run([work = job, receiver = this] {
-        work->outgoing.clear();
-        work->finish();
-        TellDone(receiver);
-    });
-    retired_.push_back(std::move(job));
-}
-
-void PicturePreparer::retire(std::vector<std::shared_ptr<Job>>& jobs) {
-    for (auto& job : jobs)
-        if (!job->done.load(std::memory_order_acquire))
-            retired_.push_back(std::move(job));
-    jobs.clear();
+    workers_->run([outgoing = std::move(pictures)]() mutable { outgoing.clear(); });
 }
 
 void PicturePreparer::prepare(const std::vector<std::filesystem::path>& paths,
@@ -155,11 +139,13 @@ void PicturePreparer::prepare(const std::vector<std::filesystem::path>& paths,
 }
 
 void PicturePreparer::cancel() {
-    retire(jobs_);
+    // A job still running keeps itself alive through its task and finishes unseen.
+    jobs_.clear();
     announced_ = false;
 }
 
-std::vector<PreparedPicture> PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
+std::vector<PreparedPicture>
+PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
     std::vector<PreparedPicture> pictures(paths.size());
     // What the pictures handed over cost; the files read now are admitted on top of it.
     auto allowance = std::make_shared<Allowance>();
@@ -199,9 +185,8 @@ std::vector<PreparedPicture> PicturePreparer::take(const std::vector<std::filesy
 }
 
 bool PicturePreparer::ready() const {
-    return std::all_of(jobs_.begin(), jobs_.end(), [](const auto& job) {
-        return job->done.load(std::memory_order_acquire);
-    });
+    return std::all_of(jobs_.begin(), jobs_.end(),
+                       [](const auto& job) { return job->done.load(std::memory_order_acquire); });
 }
 
 std::size_t PicturePreparer::heldBytes() const {
@@ -218,8 +203,6 @@ std::size_t PicturePreparer::heldBytes() const {
 }
 
 void PicturePreparer::collect() {
-    std::erase_if(retired_,
-                  [](const auto& job) { return job->done.load(std::memory_order_acquire); });
     if (!announced_ && !jobs_.empty() && ready()) {
         announced_ = true;
         emit preparedAll();

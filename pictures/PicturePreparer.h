@@ -71,17 +71,14 @@ signals:
 private:
     struct Job;
     struct Allowance;
-    // Called by each worker, queued, once its job is done: reaps the finished jobs and tells
-    // when the preparation is complete. Queued by name, so that the call is made by Qt alone.
+    // Called by each worker, queued, once its job is done: tells when the preparation is
+    // complete. Queued by name, so that the call is made by Qt alone.
     Q_INVOKABLE void collect();
     std::shared_ptr<Job> start(const std::filesystem::path& path, bool announce,
                                std::shared_ptr<Allowance> allowance);
-    void retire(std::vector<std::shared_ptr<Job>>& jobs);
 
     // The current preparation, one job per file.
     std::vector<std::shared_ptr<Job>> jobs_;
-    // Dropped while still running; joined once they say they are done.
-    std::vector<std::shared_ptr<Job>> retired_;
     bool announced_ = false;
     std::shared_ptr<ImagePool> pool_;
     std::unique_ptr<WorkerThreads> workers_;

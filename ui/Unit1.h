@@ -77,7 +77,8 @@ private:
     ActivationWatch* activation_ = nullptr;
     // Reads and decodes the next question's photographs while this one is answered.
     PicturePreparer* preparer_ = nullptr;
-    // Shared by the boxes and the preparer: each question's photographs reuse the last ones' memory.
+    // Shared by the boxes and the preparer: each question's photographs reuse the last ones'
+    // memory.
     std::shared_ptr<ImagePool> pool_ = std::make_shared<ImagePool>();
     // Set until the quiz window takes the focus for a round's first question.
     bool newRound_ = true;
