@@ -168,19 +168,27 @@ shoot result-panel.png "$form2"
 xdotool windowminimize "$form2"
 sleep 0.5
 kill -0 "$program" 2>/dev/null && pass "minimising keeps the program" || fail "minimising ended it"
-xdotool windowactivate --sync "$form2" 2>/dev/null || xdotool windowmap "$form2"
-sleep 0.3
+# Alt+F4 goes to the window that has the focus: bring the start window back until it has it
+# (under load the first activation can come before the window is mapped again).
+for _ in 1 2 3; do
+    xdotool windowactivate --sync "$form2" 2>/dev/null || xdotool windowmap "$form2"
+    wait_active "Start page" && break
+done
 key alt+F4
 ended
 [[ $rc == 0 ]] && pass "closing the start window ends the program with 0" ||
     fail "closing the start window: $rc"
+# A program left running would answer the next steps' keys in place of the next one.
+[[ $rc == running ]] && kill "$program"
 
 # Closing the quiz window ends the program too.
 start_quiz
+wait_active Kvetlor || fail "the quiz window never took the focus"
 key alt+F4
 ended
 [[ $rc == 0 ]] && pass "closing the quiz window ends the program with 0" ||
     fail "closing the quiz window: $rc"
+[[ $rc == running ]] && kill "$program"
 
 # "Konec": after a panel change the focus is on the window, so Tab reaches Konec first.
 start_quiz
