@@ -9,8 +9,9 @@
 #include "pictures/PicturePreparer.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QBuffer>
+#include <QEventLoop>
+#include <QThread>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -318,6 +319,7 @@ struct QuizBoxes {
     PicturePreparer preparer;
     std::shared_ptr<ImagePool> pool = std::make_shared<ImagePool>();
     std::vector<fs::path> paths{photos().files.begin(), photos().files.end()};
+    bool ahead = true;
 
     QuizBoxes() {
         for (PictureBox& box : boxes) {
@@ -325,6 +327,11 @@ struct QuizBoxes {
             box.setImagePool(pool);
         }
         preparer.setImagePool(pool);
+        QObject::connect(&preparer, &PicturePreparer::pictureTaken,
+                         [this](std::size_t index, const PreparedPicture& picture) {
+                             ahead = ahead && picture.ahead;
+                             boxes[index].setPicture(picture.picture);
+                         });
     }
 
     // One press as the window makes it: let the previous question's pictures go off this thread,
@@ -337,12 +344,14 @@ struct QuizBoxes {
             box.clear();
         }
         preparer.release(std::move(outgoing));
-        std::vector<PreparedPicture> pictures = preparer.take(paths);
-        bool ahead = true;
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            ahead = ahead && pictures[i].ahead;
-            boxes[i].setPicture(std::move(pictures[i].picture));
-        }
+        ahead = true;
+        // The window's event loop, for as long as the pictures take to come back.
+        QEventLoop loop;
+        const auto taken =
+            QObject::connect(&preparer, &PicturePreparer::takenAll, &loop, &QEventLoop::quit);
+        preparer.take(paths);
+        loop.exec();
+        QObject::disconnect(taken);
         for (PictureBox& box : boxes)
             box.render(&target);
         return ahead;

@@ -36,10 +36,10 @@ JpegPicture JpegPicture::FromBytes(std::vector<std::uint8_t> bytes) {
     }
 }
 
-JpegPicture JpegPicture::Load(const std::filesystem::path& path) {
+JpegPicture JpegPicture::Load(const std::filesystem::path& path, ReadWatch* watch) {
     if (!HasJpegExtension(path))
         throw PictureError("Unknown picture file extension (" + path.extension().string() + ")");
-    return FromBytes(ReadPictureFile(path));
+    return FromBytes(ReadPictureFile(path, watch));
 }
 
 int JpegPicture::width() const {

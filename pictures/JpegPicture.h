@@ -15,6 +15,7 @@
 namespace kvetlor {
 
 struct DecodeCost; // pictures/JpegCodec.h
+class ReadWatch;   // pictures/PictureFile.h
 
 // A decoded JPEG at full size, as stored in the file (the orientation is applied when drawing).
 // Colour files hold RGB triples; greyscale files hold one index per pixel into palette.
@@ -53,9 +54,10 @@ public:
     // An empty picture: nothing to draw.
     JpegPicture() = default;
 
-    // Reads the file at path (relative to the working directory) and its header.
-    // Throws PictureError with the message for the user.
-    static JpegPicture Load(const std::filesystem::path& path);
+    // Reads the file at path (relative to the working directory) and its header, marking each
+    // call to the file system in watch when one is given. Throws PictureError with the message
+    // for the user.
+    static JpegPicture Load(const std::filesystem::path& path, ReadWatch* watch = nullptr);
     // The same for bytes already in memory; an empty vector gives a 0 × 0 picture whose decoding
     // fails, as an empty file does.
     static JpegPicture FromBytes(std::vector<std::uint8_t> bytes);

@@ -2,6 +2,7 @@
 
 #include "pictures/PictureError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,38 @@
 
 namespace kvetlor {
 
+ReadWatch::Call::Call(ReadWatch& watch, const std::filesystem::path& path)
+    : watch_(watch) {
+    // Marked before the abandonment is looked at, and abandon() looks in the other order: of a
+    // call and an abandonment at the same moment, one always sees the other.
+    watch_.since_.store(std::max<Clock::rep>(Clock::now().time_since_epoch().count(), 1));
+    if (watch_.abandoned_.load()) {
+        watch_.since_.store(NotWaiting);
+        throw PictureError(NotRespondingMessage(path));
+    }
+}
+
+ReadWatch::Call::~Call() {
+    watch_.since_.store(NotWaiting);
+}
+
+ReadWatch::Clock::duration ReadWatch::waited(Clock::time_point now) const {
+    const Clock::rep since = since_.load();
+    if (since == NotWaiting)
+        return Clock::duration::zero();
+    return std::max(now - Clock::time_point(Clock::duration(since)), Clock::duration::zero());
+}
+
+bool ReadWatch::abandon() {
+    abandoned_.store(true);
+    return since_.load() != NotWaiting;
+}
+
 namespace {
+
+// Small enough that a slow file system (a few hundred kilobytes a second) still answers each
+// piece well within the time the quiz waits, large enough to cost nothing on a local disk.
+constexpr std::size_t ReadPiece = 256 * 1024;
 
 class FileDescriptor {
 public:
@@ -62,14 +94,25 @@ std::string asciiLower(std::string text) {
 // The entry beside path whose name equals path's name without regard to ASCII case, as cameras
 // write "0.JPG" where the quiz asks for "0.jpg"; the first in byte order when there are several.
 // Empty when there is none or the folder cannot be listed.
-std::filesystem::path caseVariant(const std::filesystem::path& path) {
+std::filesystem::path caseVariant(const std::filesystem::path& path, ReadWatch& watch) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     const std::string wanted = asciiLower(path.filename().string());
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    const auto list = [&] {
+        const ReadWatch::Call call(watch, path);
+        return ::opendir(folder.c_str());
+    };
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(list(), ::closedir);
     if (!dir || wanted.empty())
         return {};
     std::string best;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (;;) {
+        const dirent* entry = nullptr;
+        {
+            const ReadWatch::Call call(watch, path);
+            entry = ::readdir(dir.get());
+        }
+        if (entry == nullptr)
+            break;
         const std::string name = entry->d_name;
         if (asciiLower(name) == wanted && (best.empty() || name < best))
             best = name;
@@ -80,17 +123,21 @@ std::filesystem::path caseVariant(const std::filesystem::path& path) {
 // Opens path for reading; when it does not exist, its case variant (the exact name always
 // wins, since it is tried first). Errors keep errno of the first attempt unless a variant was
 // found and failed on its own.
-int openPicture(const std::filesystem::path& path) {
+int openPicture(const std::filesystem::path& path, ReadWatch& watch) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags);
+    const auto open = [&](const std::filesystem::path& name) {
+        const ReadWatch::Call call(watch, path);
+        return ::open(name.c_str(), flags);
+    };
+    const int fd = open(path);
     if (fd >= 0 || errno != ENOENT)
         return fd;
-    const std::filesystem::path variant = caseVariant(path);
+    const std::filesystem::path variant = caseVariant(path, watch);
     if (variant.empty()) {
         errno = ENOENT;
         return -1;
     }
-    return ::open(variant.c_str(), flags);
+    return open(variant);
 }
 
 bool validUtf8(const std::string& s) {
@@ -163,20 +210,30 @@ std::string CannotOpenMessage(const std::filesystem::path& path, int err) {
     return "Cannot open file \"" + DisplayName(absolutePath(path)) + "\". " + systemMessage(err);
 }
 
+std::string NotRespondingMessage(const std::filesystem::path& path) {
+    return "Soubor \"" + DisplayName(absolutePath(path)) + "\" neodpovídá";
+}
+
 bool HasJpegExtension(const std::filesystem::path& path) {
     const std::string ext = asciiLower(path.extension().string());
     return ext == ".jpg" || ext == ".jpeg";
 }
 
-std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
+std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path, ReadWatch* watch) {
+    ReadWatch unwatched;
+    ReadWatch& calls = watch != nullptr ? *watch : unwatched;
     // Non-blocking, so that opening a FIFO without a writer returns at once; what it names is
     // checked on the open descriptor before anything is read. Messages name the path asked for,
     // also when a case variant was opened.
-    FileDescriptor fd(openPicture(path));
+    FileDescriptor fd(openPicture(path, calls));
     if (fd.get() < 0)
         refuse(path, errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    const int described = [&] {
+        const ReadWatch::Call call(calls, path);
+        return ::fstat(fd.get(), &st);
+    }();
+    if (described != 0)
         refuse(path, errno);
     if (S_ISDIR(st.st_mode))
         refuse(path, EISDIR);
@@ -197,8 +254,11 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path) {
         // Past the size fstat gave, read on in small pieces: the file may have grown.
         const bool past = got == bytes.size();
         std::uint8_t* into = past ? probe : bytes.data() + got;
-        const std::size_t room = past ? sizeof probe : bytes.size() - got;
-        const ssize_t n = ::read(fd.get(), into, room);
+        const std::size_t room = past ? sizeof probe : std::min(bytes.size() - got, ReadPiece);
+        const ssize_t n = [&] {
+            const ReadWatch::Call call(calls, path);
+            return ::read(fd.get(), into, room);
+        }();
         if (n < 0) {
             if (errno == EINTR)
                 continue;

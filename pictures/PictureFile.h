@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,11 +12,50 @@ namespace kvetlor {
 // Files larger than this are refused before they are read: no photograph comes near it.
 inline constexpr std::uintmax_t MaxPictureFileBytes = std::uintmax_t{512} << 20;
 
+// How long the reading of one picture file has been held up by the file system. A read on a
+// stalled network share or FUSE mount cannot be interrupted, so the reader marks each call that
+// may block, and its owner gives up on a call that has waited too long and abandons the read: the
+// reader's next call then fails at once. Marking and abandoning may come from different threads.
+class ReadWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A call to the file system about path, waiting for as long as this lives. Throws
+    // PictureError (NotRespondingMessage) when the read has been abandoned, so that nothing more
+    // is asked of a file already given up.
+    class Call {
+    public:
+        Call(ReadWatch& watch, const std::filesystem::path& path);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        ReadWatch& watch_;
+    };
+
+    // How long the call now made has waited by now; zero between calls.
+    Clock::duration waited(Clock::time_point now = Clock::now()) const;
+    // Lets the reader go on no further. Returns whether a call was waiting at that moment: one
+    // that was not will see the abandonment before it starts.
+    bool abandon();
+    bool abandoned() const { return abandoned_.load(); }
+
+private:
+    // Clock ticks at which the waiting call began; NotWaiting between calls.
+    static constexpr Clock::rep NotWaiting = 0;
+    std::atomic<Clock::rep> since_{NotWaiting};
+    std::atomic<bool> abandoned_{false};
+};
+
 // Reads the whole file at path. When path does not exist, the one entry beside it whose name
 // differs only in ASCII case is read instead ("0.JPG" for "0.jpg"; the first in byte order if
 // several). Only a regular file is read; a directory, FIFO or device is refused without reading.
-// Throws PictureError("Cannot open file "<absolute path>". <reason>").
-std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path);
+// Throws PictureError("Cannot open file "<absolute path>". <reason>"). Each call to the file
+// system is marked in watch, when one is given; reads go in pieces, each a call of its own, so a
+// slow file system shows progress between them.
+std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path,
+                                          ReadWatch* watch = nullptr);
 
 // The path as text for the user, in UTF-8: as it is when it is UTF-8, else decoded from the
 // character set the desktop names for file names (G_FILENAME_ENCODING) or Windows-1250.
@@ -22,6 +63,8 @@ std::string DisplayName(const std::filesystem::path& path);
 
 // The message for a file that cannot be opened or read, for the system error number err.
 std::string CannotOpenMessage(const std::filesystem::path& path, int err);
+// The message for a file whose reading was given up because the file system did not answer.
+std::string NotRespondingMessage(const std::filesystem::path& path);
 
 // Whether path's extension names a JPEG picture ("jpg" or "jpeg", any case).
 bool HasJpegExtension(const std::filesystem::path& path);

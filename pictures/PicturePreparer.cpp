@@ -1,8 +1,10 @@
 #include "pictures/PicturePreparer.h"
 
 #include "pictures/PictureError.h"
+#include "pictures/PictureFile.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -13,11 +15,6 @@
 namespace kvetlor {
 
 namespace {
-
-// A worker's word that its job is done; it carries nothing, the job says what it made.
-void TellDone(QObject* receiver) {
-    QMetaObject::invokeMethod(receiver, "collect", Qt::QueuedConnection);
-}
 
 // What tells a file apart from the one read earlier under the same name.
 struct FileStamp {
@@ -34,43 +31,100 @@ struct FileStamp {
     }
 };
 
-FileStamp StampOf(const std::filesystem::path& path) {
+FileStamp StampOf(const std::filesystem::path& path, ReadWatch& watch) {
     struct stat st {};
+    const ReadWatch::Call call(watch, path);
     if (::stat(path.c_str(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+PreparedPicture NotResponding(const std::filesystem::path& path) {
+    PreparedPicture failed;
+    failed.loadError = NotRespondingMessage(path);
+    return failed;
+}
+
 } // namespace
+
+// How finished work reaches the preparer: a worker let go of may finish after it is gone.
+struct PicturePreparer::Link {
+    std::mutex lock;
+    PicturePreparer* receiver = nullptr;
+
+    void tellDone() {
+        const std::scoped_lock hold(lock);
+        if (receiver != nullptr)
+            QMetaObject::invokeMethod(receiver, "collect", Qt::QueuedConnection);
+    }
+    void cut() {
+        const std::scoped_lock hold(lock);
+        receiver = nullptr;
+    }
+};
 
 // What the pictures of one question (with those on screen, while preparing) may cost together.
 // Workers admit their file from its header before decoding it.
 struct PicturePreparer::Allowance {
     std::mutex lock;
-    DecodeCost used;
+    DecodeCost held;
+    // By slot: a file read again in place of its prepared version no longer counts that.
+    std::vector<DecodeCost> pictures;
 
     // Throws PictureError when cost would take the pictures over QuestionBudget.
-    void admit(const DecodeCost& cost) {
+    void admit(std::size_t slot, const DecodeCost& cost) {
         const std::scoped_lock hold(lock);
-        AdmitToQuestion(used, cost);
+        DecodeCost others = held;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            if (i != slot)
+                others = Combine(others, pictures[i]);
+        AdmitToQuestion(others, cost);
+        place(slot, cost);
+    }
+    // A picture already decoded counts whatever it costs.
+    void keep(std::size_t slot, const DecodeCost& cost) {
+        const std::scoped_lock hold(lock);
+        place(slot, cost);
+    }
+
+private:
+    void place(std::size_t slot, const DecodeCost& cost) {
+        if (pictures.size() <= slot)
+            pictures.resize(slot + 1);
+        pictures[slot] = cost;
     }
 };
 
+// One read and decode on a worker.
 struct PicturePreparer::Job {
     std::filesystem::path path;
-    // Taken before the file is opened: a file replaced after that is seen as changed.
+    ReadWatch watch;
+    // Written by the worker before finished is set, not touched after that. The stamp is taken
+    // before the file is opened: a file replaced after that is seen as changed.
     FileStamp stamp;
     PreparedPicture result;
     // Prepared ahead, but not decoded: with the pictures on screen it would exceed the budget.
     bool deferred = false;
-    // Set by the worker once stamp and result are complete; they are not touched after that.
-    std::atomic<bool> done{false};
+    std::atomic<bool> finished{false};
 
-    void finish() {
-        done.store(true, std::memory_order_release);
-        done.notify_all();
-    }
-    void wait() const { done.wait(false, std::memory_order_acquire); }
+    // The owner's alone.
+    WorkerThreads::TaskId task = 0;
+    bool givenUp = false;
+
+    bool done() const { return finished.load(std::memory_order_acquire); }
+    // Prepared without fault: can stand for its file while the file is unchanged.
+    bool reusable() const { return done() && !givenUp && !result.loadError && !deferred; }
+};
+
+// One picture a take() hands over: the job it comes from, or the prepared job still running
+// that it waits for first, and the picture once it is settled.
+struct PicturePreparer::Handover {
+    std::shared_ptr<Job> awaited;
+    std::shared_ptr<Job> job;
+    std::optional<PreparedPicture> picture;
+    bool handedOver = false;
+
+    bool settled() const { return handedOver || picture.has_value(); }
 };
 
 // A question's three files at once, and the last question's pictures let go beside them.
@@ -78,48 +132,72 @@ constexpr std::size_t WorkerCount = 4;
 
 PicturePreparer::PicturePreparer(QObject* parent)
     : QObject(parent)
+    , watchdog_(new QTimer(this))
+    , link_(std::make_shared<Link>())
     , workers_(std::make_unique<WorkerThreads>(WorkerCount)) {
+    link_->receiver = this;
     // File bytes and libjpeg's buffers are allocated on the workers and freed on other threads.
     // glibc raises its mapping threshold to the largest block freed, after which such blocks come
     // from the workers' arenas and fragment them: a lesson's memory would creep up by megabytes.
     // A fixed threshold keeps large blocks mapped, so each goes back to the system when freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    setReadTimeout(ReadTimeout);
+    connect(watchdog_, &QTimer::timeout, this, &PicturePreparer::checkReads);
 }
 
 PicturePreparer::~PicturePreparer() {
-    // Joined here, while this object can still receive the workers' queued calls.
+    link_->cut();
+    // A read waiting on the file system may never return: its thread is let go rather than
+    // waited for. The others stop at their next call to it, or finish decoding.
+    for (const auto& job : running_)
+        if (job->watch.abandon())
+            workers_->letGo(job->task);
     workers_.reset();
 }
 
-std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesystem::path& path,
-                                                             bool announce,
-                                                             std::shared_ptr<Allowance> allowance) {
+void PicturePreparer::setReadTimeout(std::chrono::milliseconds timeout) {
+    readTimeout_ = timeout;
+    // A tenth of it: a file is given up on within a tenth past the timeout.
+    watchdog_->setInterval(std::clamp(timeout / 10, std::chrono::milliseconds(10),
+                                      std::chrono::milliseconds(500)));
+}
+
+std::shared_ptr<PicturePreparer::Job>
+PicturePreparer::start(const std::filesystem::path& path, std::shared_ptr<Allowance> allowance,
+                       std::size_t slot, bool ahead, std::shared_ptr<const Job> basis) {
     auto job = std::make_shared<Job>();
     job->path = path;
-    QObject* receiver = announce ? this : nullptr;
-    workers_->run([work = job, receiver, allowance = std::move(allowance), pool = pool_] {
-        work->stamp = StampOf(work->path);
+    job->task = workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance),
+                               slot, ahead, pool = pool_, link = link_] {
         try {
-            work->result.picture = JpegPicture::Load(work->path);
-            try {
-                allowance->admit(work->result.picture.cost());
-            } catch (const PictureError&) {
-                // Ahead of the press a file over budget is left to the press; there it is refused.
-                if (receiver == nullptr)
-                    throw;
-                work->result.picture = JpegPicture{};
-                work->deferred = true;
+            work->stamp = StampOf(work->path, work->watch);
+            if (basis && basis->stamp.sameAs(work->stamp)) {
+                work->result = basis->result;
+                work->result.ahead = true;
+            } else {
+                work->result.picture = JpegPicture::Load(work->path, &work->watch);
+                try {
+                    allowance->admit(slot, work->result.picture.cost());
+                } catch (const PictureError&) {
+                    // Ahead of the press a file over budget is left to the press; there it is
+                    // refused.
+                    if (!ahead)
+                        throw;
+                    work->result.picture = JpegPicture{};
+                    work->deferred = true;
+                }
+                if (!work->deferred)
+                    work->result.picture.decode(pool.get());
             }
-            if (!work->deferred)
-                work->result.picture.decode(pool.get());
         } catch (const std::exception& error) {
             work->result.picture = JpegPicture{};
             work->result.loadError = error.what();
         }
-        work->finish();
-        if (receiver != nullptr)
-            TellDone(receiver);
+        work->finished.store(true, std::memory_order_release);
+        link->tellDone();
     });
+    running_.push_back(job);
+    watchReads();
     return job;
 }
 
@@ -129,13 +207,20 @@ void PicturePreparer::release(std::vector<JpegPicture> pictures) {
     workers_->run([outgoing = std::move(pictures)]() mutable { outgoing.clear(); });
 }
 
+bool PicturePreparer::stuckOn(const std::filesystem::path& path) const {
+    return std::any_of(running_.begin(), running_.end(), [&](const auto& job) {
+        return job->givenUp && !job->done() && job->path == path;
+    });
+}
+
 void PicturePreparer::prepare(const std::vector<std::filesystem::path>& paths,
                               const DecodeCost& held) {
     cancel();
     auto allowance = std::make_shared<Allowance>();
-    allowance->used = held;
-    for (const auto& path : paths)
-        jobs_.push_back(start(path, true, allowance));
+    allowance->held = held;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!stuckOn(paths[i]))
+            jobs_.push_back(start(paths[i], allowance, i, true));
 }
 
 void PicturePreparer::cancel() {
@@ -144,55 +229,141 @@ void PicturePreparer::cancel() {
     announced_ = false;
 }
 
-std::vector<PreparedPicture>
-PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
-    std::vector<PreparedPicture> pictures(paths.size());
-    // What the pictures handed over cost; the files read now are admitted on top of it.
-    auto allowance = std::make_shared<Allowance>();
-    std::vector<std::size_t> coldSlots;
+void PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
+    ++takeCount_;
+    handovers_.assign(paths.size(), Handover{});
+    takenAllTold_ = false;
+    // What the prepared pictures cost is counted first; the files read now are admitted on top.
+    takeAllowance_ = std::make_shared<Allowance>();
+    std::vector<std::size_t> cold;
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        Handover& handover = handovers_[i];
         const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& job) {
             return job && job->path == paths[i];
         });
-        bool ahead = false;
-        if (found != jobs_.end()) {
+        if (stuckOn(paths[i])) {
+            handover.picture = NotResponding(paths[i]);
+        } else if (found != jobs_.end() && !(*found)->done()) {
             // Still at work: it started before any new read would, so it is waited for.
-            ahead = (*found)->done.load(std::memory_order_acquire);
-            if (!ahead)
-                (*found)->wait();
+            handover.awaited = std::move(*found);
+        } else if (found != jobs_.end() && (*found)->reusable()) {
+            handover.awaited = std::move(*found);
+            follow(handover, i);
+        } else {
+            // A file that failed is tried again, so that its message is the one of this moment.
+            cold.push_back(i);
         }
-        // A file that failed is tried again, so that its message is the one of this moment.
-        if (found != jobs_.end() && !(*found)->result.loadError && !(*found)->deferred &&
-            (*found)->stamp.sameAs(StampOf(paths[i]))) {
-            pictures[i] = std::move((*found)->result);
-            pictures[i].ahead = ahead;
-            allowance->used = Combine(allowance->used, pictures[i].picture.cost());
-            found->reset();
-            continue;
-        }
-        coldSlots.push_back(i);
     }
-    std::erase(jobs_, nullptr);
     cancel();
-    std::vector<std::shared_ptr<Job>> cold;
-    for (const std::size_t slot : coldSlots)
-        cold.push_back(start(paths[slot], false, allowance));
-    for (std::size_t k = 0; k < cold.size(); ++k) {
-        cold[k]->wait();
-        pictures[coldSlots[k]] = std::move(cold[k]->result);
+    for (const std::size_t slot : cold)
+        handovers_[slot].job = start(paths[slot], takeAllowance_, slot, false);
+    // What was settled here is handed over from the event loop, as everything else.
+    QMetaObject::invokeMethod(this, "collect", Qt::QueuedConnection);
+}
+
+void PicturePreparer::follow(Handover& handover, std::size_t slot) {
+    const std::shared_ptr<Job> prepared = std::move(handover.awaited);
+    if (prepared->givenUp) {
+        handover.picture = NotResponding(prepared->path);
+        return;
     }
-    return pictures;
+    if (prepared->reusable()) {
+        takeAllowance_->keep(slot, prepared->result.picture.cost());
+        // Its file is looked at again off this thread: the status of a file is a call to the file
+        // system like any other.
+        handover.job = start(prepared->path, takeAllowance_, slot, false, prepared);
+    } else {
+        handover.job = start(prepared->path, takeAllowance_, slot, false);
+    }
+}
+
+void PicturePreparer::collect() {
+    for (std::size_t i = 0; i < handovers_.size(); ++i) {
+        Handover& handover = handovers_[i];
+        if (handover.settled())
+            continue;
+        if (handover.awaited && handover.awaited->done())
+            follow(handover, i);
+        else if (handover.job && handover.job->done())
+            handover.picture = handover.job->result;
+    }
+    std::erase_if(running_, [](const auto& job) { return job->done(); });
+    watchReads();
+    if (!announced_ && !jobs_.empty() && ready()) {
+        announced_ = true;
+        emit preparedAll();
+    }
+    handOver();
+}
+
+void PicturePreparer::checkReads() {
+    const auto now = ReadWatch::Clock::now();
+    for (const auto& job : running_) {
+        if (job->givenUp || job->done() || job->watch.waited(now) < readTimeout_)
+            continue;
+        job->givenUp = true;
+        job->watch.abandon();
+        workers_->letGo(job->task);
+    }
+    for (Handover& handover : handovers_) {
+        if (handover.settled())
+            continue;
+        const std::shared_ptr<Job>& from = handover.awaited ? handover.awaited : handover.job;
+        if (from && from->givenUp && !from->done())
+            handover.picture = NotResponding(from->path);
+    }
+    watchReads();
+    handOver();
+}
+
+void PicturePreparer::handOver() {
+    const std::uint64_t take = takeCount_;
+    for (std::size_t i = 0; i < handovers_.size(); ++i) {
+        Handover& handover = handovers_[i];
+        if (handover.handedOver || !handover.picture)
+            continue;
+        const bool failed = handover.picture->loadError.has_value();
+        if (failed && !std::all_of(handovers_.begin(), handovers_.begin() + static_cast<std::ptrdiff_t>(i),
+                                   [](const Handover& before) { return before.settled(); }))
+            continue;
+        const PreparedPicture picture = std::move(*handover.picture);
+        handover.picture.reset();
+        handover.handedOver = true;
+        handover.job.reset();
+        emit pictureTaken(i, picture);
+        // Its handling may have run the event loop (an error box) and, in it, a newer take().
+        if (take != takeCount_)
+            return;
+    }
+    if (!takenAllTold_ &&
+        std::all_of(handovers_.begin(), handovers_.end(),
+                    [](const Handover& handover) { return handover.handedOver; })) {
+        takenAllTold_ = true;
+        emit takenAll();
+    }
+}
+
+void PicturePreparer::watchReads() {
+    const bool watching = std::any_of(running_.begin(), running_.end(),
+                                      [](const auto& job) { return !job->givenUp && !job->done(); });
+    if (watching && !watchdog_->isActive())
+        watchdog_->start();
+    else if (!watching)
+        watchdog_->stop();
 }
 
 bool PicturePreparer::ready() const {
-    return std::all_of(jobs_.begin(), jobs_.end(),
-                       [](const auto& job) { return job->done.load(std::memory_order_acquire); });
+    return std::all_of(jobs_.begin(), jobs_.end(), [](const auto& job) { return job->done(); });
+}
+
+bool PicturePreparer::taking() const {
+    return !takenAllTold_;
 }
 
 std::size_t PicturePreparer::heldBytes() const {
     std::size_t held = 0;
     for (const auto& job : jobs_) {
-        if (!job->done.load(std::memory_order_acquire))
+        if (!job->done())
             continue;
         const JpegPicture& picture = job->result.picture;
         held += picture.byteCount();
@@ -202,11 +373,10 @@ std::size_t PicturePreparer::heldBytes() const {
     return held;
 }
 
-void PicturePreparer::collect() {
-    if (!announced_ && !jobs_.empty() && ready()) {
-        announced_ = true;
-        emit preparedAll();
-    }
+std::size_t PicturePreparer::stuckReads() const {
+    return static_cast<std::size_t>(std::count_if(running_.begin(), running_.end(), [](const auto& job) {
+        return job->givenUp && !job->done();
+    }));
 }
 
 } // namespace kvetlor

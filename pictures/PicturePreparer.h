@@ -6,12 +6,15 @@
 #include "pictures/WorkerThreads.h"
 
 #include <QObject>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QTimer;
 
 namespace kvetlor {
 
@@ -24,35 +27,48 @@ struct PreparedPicture {
     bool ahead = false;
 };
 
-// Reads and decodes the next question's photographs on worker threads while the current one is
-// answered, so that the press only swaps them in. Every call comes from the thread that owns it;
-// workers only read and decode, each into a picture no other thread sees until it is done.
+// Reads and decodes photographs on worker threads: the next question's while the current one is
+// answered, so that the press only swaps them in, and whatever a press asks for that was not
+// prepared. The thread that owns it never waits for a file: every picture comes back by a queued
+// call. A call to the file system that has not returned within the read timeout is given up on
+// (a stalled network share or FUSE mount), and its thread is let go. Workers only read and
+// decode, each into a picture no other thread sees until it is done.
 class PicturePreparer : public QObject {
     Q_OBJECT
 
 public:
+    // How long one call to the file system (an open, a status, a read of a piece) may wait.
+    // Pieces are small enough that a slow file system answers each well within it.
+    static constexpr std::chrono::milliseconds ReadTimeout{5000};
+
     explicit PicturePreparer(QObject* parent = nullptr);
-    // Waits for the workers still running: at most one read and decode each.
+    // Lets go of reads waiting on the file system; waits for the rest of the running work, at
+    // most one decode each.
     ~PicturePreparer() override;
     PicturePreparer(const PicturePreparer&) = delete;
     PicturePreparer& operator=(const PicturePreparer&) = delete;
 
     // Decoded images take their memory from pool; none: fresh memory.
     void setImagePool(std::shared_ptr<ImagePool> pool) { pool_ = std::move(pool); }
+    void setReadTimeout(std::chrono::milliseconds timeout);
 
     // Starts reading and decoding these files in the background, in place of any earlier
-    // preparation. Nothing is reported here; what went wrong is told by take(). held is what the
-    // pictures on screen cost: with them the files are held to QuestionBudget, checked from each
-    // header before decoding, and a file that would exceed it is left to take(), by when the
-    // pictures on screen are going.
+    // preparation. Nothing is reported here; what went wrong is told when they are taken. held is
+    // what the pictures on screen cost: with them the files are held to QuestionBudget, checked
+    // from each header before decoding, and a file that would exceed it is left to take(), by
+    // when the pictures on screen are going. A file whose earlier read is still stuck is not read
+    // again.
     void prepare(const std::vector<std::filesystem::path>& paths, const DecodeCost& held = {});
-    // The pictures of paths, in their order. A prepared one is handed over as it is when its file
-    // is unchanged (same size, modification time and inode) and loaded without error, once its
-    // worker is done; the rest are read now, all at the same time, and decoded before this
-    // returns, so a first paint waits for the slowest, not the sum. Together the pictures are held
-    // to QuestionBudget: one that would exceed it is refused ("JPEG error #41"). Ends the
-    // preparation.
-    std::vector<PreparedPicture> take(const std::vector<std::filesystem::path>& paths);
+    // Hands over the pictures of paths, each by pictureTaken() with its index in paths, never
+    // within this call; then takenAll(). A prepared picture is handed over as it is when its file
+    // is unchanged (same size, modification time and inode) and loaded without error; the rest
+    // are read now, all at the same time, and decoded before they are handed over. A picture
+    // comes as soon as it is ready, but one that failed waits for those before it, so that
+    // failures are told in the order of paths. A file that does not answer within the read
+    // timeout, or whose earlier read is still stuck, comes with NotRespondingMessage. Together
+    // the pictures are held to QuestionBudget: one that would exceed it is refused ("JPEG error
+    // #41"). Ends the preparation and whatever an earlier take() had still to hand over.
+    void take(const std::vector<std::filesystem::path>& paths);
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
     // Lets pictures go on a worker thread: freeing full-size images takes milliseconds that a
@@ -61,26 +77,58 @@ public:
 
     // Whether every file of the last prepare() has been read and decoded.
     bool ready() const;
+    // Whether pictures of the last take() are still to be handed over.
+    bool taking() const;
     // File bytes and decoded pixels of the prepared pictures held now.
     std::size_t heldBytes() const;
+    // Reads given up on whose calls have not returned yet.
+    std::size_t stuckReads() const;
+    // Worker threads at hand, those let go of not counted.
+    std::size_t workerThreads() const { return workers_->threadCount(); }
 
 signals:
     // Every file of the last prepare() is read and decoded.
     void preparedAll();
+    // The picture of paths[index] of the last take().
+    void pictureTaken(std::size_t index, const kvetlor::PreparedPicture& picture);
+    // Every picture of the last take() has been handed over.
+    void takenAll();
 
 private:
     struct Job;
     struct Allowance;
-    // Called by each worker, queued, once its job is done: tells when the preparation is
-    // complete. Queued by name, so that the call is made by Qt alone.
-    Q_INVOKABLE void collect();
-    std::shared_ptr<Job> start(const std::filesystem::path& path, bool announce,
-                               std::shared_ptr<Allowance> allowance);
+    struct Handover;
+    struct Link;
 
+    // Called queued by each worker once its job is done, and by take() for what it settles at
+    // once. Queued by name, so that the call is made by Qt alone.
+    Q_INVOKABLE void collect();
+    // Gives up on reads that have waited longer than the read timeout.
+    void checkReads();
+    std::shared_ptr<Job> start(const std::filesystem::path& path, std::shared_ptr<Allowance> allowance,
+                               std::size_t slot, bool ahead, std::shared_ptr<const Job> basis = {});
+    // Starts the read of a handover whose prepared job has finished.
+    void follow(Handover& handover, std::size_t slot);
+    bool stuckOn(const std::filesystem::path& path) const;
+    void handOver();
+    void watchReads();
+
+    std::shared_ptr<ImagePool> pool_;
+    std::chrono::milliseconds readTimeout_ = ReadTimeout;
     // The current preparation, one job per file.
     std::vector<std::shared_ptr<Job>> jobs_;
     bool announced_ = false;
-    std::shared_ptr<ImagePool> pool_;
+    // The last take(), one entry per path, and what its reads are held to.
+    std::vector<Handover> handovers_;
+    std::shared_ptr<Allowance> takeAllowance_;
+    bool takenAllTold_ = true;
+    // Counts take() calls: a handover made during a signal's handling stops if a newer take()
+    // replaced the one it was handing over.
+    std::uint64_t takeCount_ = 0;
+    // Every job whose worker has not finished, wanted or not, for the read timeout.
+    std::vector<std::shared_ptr<Job>> running_;
+    QTimer* watchdog_ = nullptr;
+    std::shared_ptr<Link> link_;
     std::unique_ptr<WorkerThreads> workers_;
 };
 

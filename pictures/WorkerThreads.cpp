@@ -1,40 +1,103 @@
 #include "pictures/WorkerThreads.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace kvetlor {
 
-WorkerThreads::WorkerThreads(std::size_t count) {
+struct WorkerThreads::Queue {
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::pair<TaskId, std::function<void()>>> tasks;
+    TaskId lastId = 0;
+    bool stopping = false;
+};
+
+// One thread's place in the set, guarded by the queue's lock.
+struct WorkerThreads::Seat {
+    TaskId running = 0;
+    bool leaving = false;
+};
+
+WorkerThreads::WorkerThreads(std::size_t count)
+    : queue_(std::make_shared<Queue>()) {
     threads_.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { serve(std::move(stop)); });
+        startThread();
 }
 
 WorkerThreads::~WorkerThreads() {
-    for (std::jthread& thread : threads_)
-        thread.request_stop();
-    threads_.clear();
-}
-
-void WorkerThreads::run(std::function<void()> task) {
+    std::deque<std::pair<TaskId, std::function<void()>>> dropped;
     {
-        const std::scoped_lock hold(lock_);
-        tasks_.push_back(std::move(task));
+        const std::scoped_lock hold(queue_->lock);
+        queue_->stopping = true;
+        dropped.swap(queue_->tasks);
     }
-    wake_.notify_one();
+    queue_->wake.notify_all();
+    for (auto& [seat, thread] : threads_)
+        thread.join();
 }
 
-void WorkerThreads::serve(std::stop_token stop) {
+void WorkerThreads::startThread() {
+    auto seat = std::make_shared<Seat>();
+    threads_.emplace_back(seat, std::thread([queue = queue_, seat] { serve(queue, seat); }));
+}
+
+WorkerThreads::TaskId WorkerThreads::run(std::function<void()> task) {
+    TaskId id = 0;
+    {
+        const std::scoped_lock hold(queue_->lock);
+        id = ++queue_->lastId;
+        queue_->tasks.emplace_back(id, std::move(task));
+    }
+    queue_->wake.notify_one();
+    return id;
+}
+
+void WorkerThreads::letGo(TaskId task) {
+    std::function<void()> dropped;
+    std::unique_lock hold(queue_->lock);
+    const auto queued = std::find_if(queue_->tasks.begin(), queue_->tasks.end(),
+                                     [task](const auto& entry) { return entry.first == task; });
+    if (queued != queue_->tasks.end()) {
+        dropped = std::move(queued->second);
+        queue_->tasks.erase(queued);
+        return;
+    }
+    const auto running = std::find_if(threads_.begin(), threads_.end(), [task](const auto& entry) {
+        return entry.first->running == task;
+    });
+    if (task == 0 || running == threads_.end())
+        return;
+    running->first->leaving = true;
+    running->second.detach();
+    threads_.erase(running);
+    hold.unlock();
+    startThread();
+}
+
+std::size_t WorkerThreads::threadCount() const {
+    return threads_.size();
+}
+
+void WorkerThreads::serve(const std::shared_ptr<Queue>& queue, const std::shared_ptr<Seat>& seat) {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock hold(lock_);
-            if (!wake_.wait(hold, stop, [this] { return !tasks_.empty(); }))
+            std::unique_lock hold(queue->lock);
+            queue->wake.wait(hold, [&] { return queue->stopping || !queue->tasks.empty(); });
+            if (queue->stopping)
                 return;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            seat->running = queue->tasks.front().first;
+            task = std::move(queue->tasks.front().second);
+            queue->tasks.pop_front();
         }
         task();
+        // What the task holds goes before it counts as finished.
+        task = nullptr;
+        const std::scoped_lock hold(queue->lock);
+        seat->running = 0;
+        if (seat->leaving)
+            return;
     }
 }
 

@@ -2,36 +2,50 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kvetlor {
 
 // A few threads that live as long as their owner and run the tasks handed to them in turn.
 // Threads started and ended for every photograph leave the allocator one arena each, fragmented
-// by full-size images; a fixed set keeps the memory a long lesson holds flat. Plain std::mutex
-// and condition_variable, so ThreadSanitizer sees every hand-over.
+// by full-size images; a fixed set keeps the memory a long lesson holds flat. A thread held up by
+// a task that cannot finish (a read the file system never answers) is let go and replaced, so
+// that it neither holds up the others nor the end of the program. Plain std::mutex and
+// condition_variable, so ThreadSanitizer sees every hand-over.
 class WorkerThreads {
 public:
+    using TaskId = std::uint64_t;
+
     explicit WorkerThreads(std::size_t count);
-    // Tasks still queued are dropped; the running ones finish first.
+    // Tasks still queued are dropped; the running ones finish first, except those let go of.
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-    void run(std::function<void()> task);
+    TaskId run(std::function<void()> task);
+    // A task not yet started is dropped. A running one keeps its thread, which leaves the set
+    // when the task returns (if it ever does) and is neither waited for nor counted: a new thread
+    // takes its place. A finished task: nothing.
+    void letGo(TaskId task);
+    // Threads serving the queue, those let go of not counted.
+    std::size_t threadCount() const;
 
 private:
-    void serve(std::stop_token stop);
+    struct Queue;
+    struct Seat;
+    void startThread();
+    static void serve(const std::shared_ptr<Queue>& queue, const std::shared_ptr<Seat>& seat);
 
-    std::mutex lock_;
-    std::condition_variable_any wake_;
-    std::deque<std::function<void()>> tasks_;
-    // Last: joined before the queue they read goes.
-    std::vector<std::jthread> threads_;
+    // Shared with the threads, so that one let go of can finish after this object is gone.
+    std::shared_ptr<Queue> queue_;
+    std::vector<std::pair<std::shared_ptr<Seat>, std::thread>> threads_;
 };
 
 } // namespace kvetlor

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QSettings>
+#include <QTimer>
 #include <QTranslator>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -26,6 +29,21 @@ bool HasDisplay() {
                "WAYLAND_DISPLAY is set)\n",
                stderr);
     return false;
+}
+
+// How long the start window waits for question 1's photographs: a file system that answers takes
+// milliseconds, one that is slow or stalled holds it back no longer than this.
+constexpr std::chrono::milliseconds FirstPicturesWait{500};
+
+// Question 1's photographs are read before the start window shows, so that a box about one of
+// them comes before it; the event loop runs meanwhile.
+void WaitForFirstPictures(const kvetlor::TForm1& form1) {
+    if (!form1.picturesPending())
+        return;
+    QEventLoop waiting;
+    QObject::connect(&form1, &kvetlor::TForm1::picturesArrived, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(FirstPicturesWait, &waiting, &QEventLoop::quit);
+    waiting.exec();
 }
 
 // The windows, in the working directory the command line settled on.
@@ -60,6 +78,7 @@ int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
     kvetlor::MissingFolderFilter errors(boxes, QDir::currentPath());
     // The quiz window first: it is prepared at question 1 while still hidden.
     kvetlor::TForm1 form1(errors);
+    WaitForFirstPictures(form1);
     kvetlor::TForm2 form2(form1, errors);
     QApplication::exec();
     return 0;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -150,6 +151,13 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     connect(activation_, &ActivationWatch::activated, this, &TForm1::FormActivate);
     preparer_ = new PicturePreparer(this);
     preparer_->setImagePool(pool_);
+    connect(preparer_, &PicturePreparer::pictureTaken, this, &TForm1::showTakenPicture);
+    connect(preparer_, &PicturePreparer::takenAll, this, &TForm1::prepareNextQuestion);
+    connect(preparer_, &PicturePreparer::takenAll, this, &TForm1::picturesArrived);
+    pictureHold_ = new QTimer(this);
+    pictureHold_->setSingleShot(true);
+    pictureHold_->setInterval(16);
+    connect(pictureHold_, &QTimer::timeout, this, &TForm1::releasePictureArea);
 
     FormCreate();
 }
@@ -157,6 +165,10 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
 void TForm1::setStartWindow(TForm2* startWindow) {
     startWindow_ = startWindow;
     activation_->setOrigin(startWindow);
+}
+
+bool TForm1::picturesPending() const {
+    return preparer_->taking();
 }
 
 void TForm1::FormCreate() {
@@ -168,7 +180,7 @@ void TForm1::FormCreate() {
     LoadItemPictures();
     RecordQuestion(round_);
     showQuestionNo();
-    prepareNextQuestion();
+    PlanNextItem(round_, seed_);
 }
 
 void TForm1::FormActivate() {
@@ -263,7 +275,7 @@ void TForm1::nextQuestion() {
     showQuestionNo();
     focusAnswer();
     LoadItemPictures();
-    prepareNextQuestion();
+    PlanNextItem(round_, seed_);
 }
 
 void TForm1::endRound(int wrongAnswers) {
@@ -284,7 +296,7 @@ void TForm1::endRound(int wrongAnswers) {
     ComboBox1->setCurrentIndex(-1);
     EnableControl(*Edit1, true);
     EnableControl(*ComboBox1, true);
-    prepareNextQuestion();
+    PlanNextItem(round_, seed_);
 }
 
 void TForm1::showQuestionNo() {
@@ -294,6 +306,7 @@ void TForm1::showQuestionNo() {
 
 void TForm1::LoadItemPictures() {
     const std::array<PictureBox*, 3> boxes{Image1, Image3, Image2};
+    holdPictureArea();
     // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
     // question's images are freed off this thread, unless something else still shows them, and
     // before this question's files are read: their memory goes back to the pool for them.
@@ -304,27 +317,33 @@ void TForm1::LoadItemPictures() {
         box->clear();
     }
     preparer_->release(std::move(outgoing));
-    // Prepared while the last question was answered, or read and decoded now, all at once.
-    std::vector<PreparedPicture> pictures = preparer_->take(ItemPicturePaths(round_.CurrentItem));
-    auto next = pictures.begin();
+    // Prepared while the last question was answered, or read and decoded now, all at once; each
+    // comes to its box from the preparer, a file that does not answer with its error.
+    std::vector<std::filesystem::path> paths;
+    takenBoxes_ = {};
     for (std::size_t i = 0; i < PictureSets.size(); ++i) {
         if (!HasPicture(PictureSets[i], round_.CurrentItem))
             continue;
-        PictureBox& box = *boxes[i];
-        PreparedPicture& prepared = *next++;
-        box.show();
-        if (prepared.loadError) {
-            // Never leave an earlier plant's photograph in the box; the other sets still load.
-            box.clear();
-            reportPictureError(QString::fromUtf8(prepared.loadError->c_str()));
-        } else {
-            box.setPicture(std::move(prepared.picture));
-        }
+        takenBoxes_[paths.size()] = boxes[i];
+        paths.push_back(PicturePath(PictureSets[i], round_.CurrentItem));
+        boxes[i]->show();
+    }
+    preparer_->take(paths);
+}
+
+void TForm1::showTakenPicture(std::size_t index, const PreparedPicture& prepared) {
+    PictureBox& box = *takenBoxes_.at(index);
+    if (prepared.loadError) {
+        // Never leave an earlier plant's photograph in the box; the other sets still load.
+        box.clear();
+        reportPictureError(QString::fromUtf8(prepared.loadError->c_str()));
+    } else {
+        box.setPicture(prepared.picture);
     }
 }
 
 void TForm1::prepareNextQuestion() {
-    PlanNextItem(round_, seed_);
+    releasePictureArea();
     // The next question's photographs are decoded while this one's are held: both share a budget.
     DecodeCost shown;
     for (const PictureBox* box : {Image1, Image3, Image2})
@@ -332,8 +351,30 @@ void TForm1::prepareNextQuestion() {
     preparer_->prepare(ItemPicturePaths(round_.NextItem), shown);
 }
 
+void TForm1::holdPictureArea() {
+    if (!GroupBox1->isVisible())
+        return;
+    GroupBox1->setUpdatesEnabled(false);
+    pictureHold_->start();
+}
+
+void TForm1::releasePictureArea() {
+    pictureHold_->stop();
+    if (!GroupBox1->updatesEnabled())
+        GroupBox1->setUpdatesEnabled(true);
+}
+
 void TForm1::reportPictureError(const QString& message) {
-    errors_.report(message);
+    // What the box is about must be on screen under it, not the last question's photographs.
+    releasePictureArea();
+    pendingErrors_ << message;
+    // A box is open: the rest follow it when it is dismissed, in the order they came.
+    if (reportingErrors_)
+        return;
+    reportingErrors_ = true;
+    while (!pendingErrors_.isEmpty())
+        errors_.report(pendingErrors_.takeFirst());
+    reportingErrors_ = false;
 }
 
 QAbstractButton* TForm1::defaultButton() const {

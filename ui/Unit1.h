@@ -4,9 +4,13 @@
 #include "quiz/RoundRules.h"
 #include "ui/FormKit.h"
 
+#include <QStringList>
+#include <array>
+#include <cstddef>
 #include <memory>
 
 class QGroupBox;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,6 +20,7 @@ namespace kvetlor {
 class ErrorDisplay;
 class PictureBox;
 class PicturePreparer;
+struct PreparedPicture;
 class TForm2;
 
 // The quiz window: the question's photographs, its number, the answer control of the level, the
@@ -31,6 +36,8 @@ public:
     void setStartWindow(TForm2* startWindow);
 
     const RoundState& round() const { return round_; }
+    // Whether the question's photographs are still on their way from the workers.
+    bool picturesPending() const;
 
     // The controls by their designer names, owned by the window.
     QGroupBox* GroupBox1 = nullptr;
@@ -55,6 +62,10 @@ public:
     void BitBtn1Click();
     void LoadItemPictures();
 
+signals:
+    // The question's photographs are all in their boxes, or told as failed.
+    void picturesArrived();
+
 protected:
     QAbstractButton* defaultButton() const override;
     // The main window closing ends the program.
@@ -65,9 +76,16 @@ private:
     void nextQuestion();
     void endRound(int wrongAnswers);
     void showQuestionNo();
+    // Puts a photograph of the question into its box as it comes from the preparer.
+    void showTakenPicture(std::size_t index, const PreparedPicture& prepared);
+    // The question's photographs are all in: the next question's are read meanwhile.
     void prepareNextQuestion();
-    // Every failure to load or draw a photograph is told through here.
+    // Every failure to load or draw a photograph is told through here, one box at a time.
     void reportPictureError(const QString& message);
+    // The photograph area keeps what it shows until the question's photographs are in, for one
+    // frame at most, so that prepared ones replace the last question's in one step.
+    void holdPictureArea();
+    void releasePictureArea();
     void focusAnswer();
 
     ErrorDisplay& errors_;
@@ -82,6 +100,12 @@ private:
     std::shared_ptr<ImagePool> pool_ = std::make_shared<ImagePool>();
     // Set until the quiz window takes the focus for a round's first question.
     bool newRound_ = true;
+    // The boxes of the question's photographs, in the order they were asked for.
+    std::array<PictureBox*, 3> takenBoxes_{};
+    QTimer* pictureHold_ = nullptr;
+    // Errors still to be shown while a box is open, and whether one is.
+    QStringList pendingErrors_;
+    bool reportingErrors_ = false;
 };
 
 } // namespace kvetlor

@@ -29,6 +29,29 @@ Bytes DamagedData(const Bytes& photo) {
     return twice;
 }
 
+// The pictures of a take() as they were handed over, by index; the event loop runs meanwhile.
+struct Taken {
+    std::vector<PreparedPicture> pictures;
+    // Indexes in the order they came.
+    std::vector<std::size_t> order;
+};
+
+Taken Take(PicturePreparer& preparer, const std::vector<fs::path>& paths) {
+    Taken taken;
+    taken.pictures.resize(paths.size());
+    const auto each = QObject::connect(&preparer, &PicturePreparer::pictureTaken,
+                                       [&](std::size_t index, const PreparedPicture& picture) {
+                                           taken.pictures.at(index) = picture;
+                                           taken.order.push_back(index);
+                                       });
+    QSignalSpy all(&preparer, &PicturePreparer::takenAll);
+    preparer.take(paths);
+    EXPECT_TRUE(taken.order.empty()) << "handed over within take()";
+    EXPECT_TRUE(all.wait(20000));
+    QObject::disconnect(each);
+    return taken;
+}
+
 bool WaitPrepared(PicturePreparer& preparer) {
     if (preparer.ready())
         return true;
@@ -69,7 +92,7 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
             preparer.prepare(paths);
             ASSERT_TRUE(WaitPrepared(preparer));
         }
-        const std::vector<PreparedPicture> pictures = preparer.take(paths);
+        const std::vector<PreparedPicture> pictures = Take(preparer, paths).pictures;
         ASSERT_EQ(pictures.size(), paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const Case& c = cases[i];
@@ -144,7 +167,7 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
         ASSERT_TRUE(WaitPrepared(preparer));
         EXPECT_GT(preparer.heldBytes(), photo.size());
         c.change(path);
-        const std::vector<PreparedPicture> pictures = preparer.take({path});
+        const std::vector<PreparedPicture> pictures = Take(preparer, {path}).pictures;
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(pictures[0].ahead, !c.readAgain);
         EXPECT_EQ(pictures[0].picture.state(), JpegPicture::State::Decoded);
@@ -180,7 +203,7 @@ TEST(PicturePreparer, PreparesWithinTheBudgetAndIntoThePool) {
         preparer.setImagePool(pool);
         preparer.prepare({path}, c.held);
         ASSERT_TRUE(WaitPrepared(preparer));
-        std::vector<PreparedPicture> pictures = preparer.take({path});
+        std::vector<PreparedPicture> pictures = Take(preparer, {path}).pictures;
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_FALSE(pictures[0].loadError);
         EXPECT_EQ(pictures[0].ahead, c.ahead);
@@ -196,7 +219,7 @@ TEST(PicturePreparer, ReleasedPicturesGoUnlessHeldElsewhere) {
     const fs::path a = dir.write("a.jpg", Photo(64, 48));
     const fs::path b = dir.write("b.jpg", Photo(32, 24));
     PicturePreparer preparer;
-    std::vector<PreparedPicture> pictures = preparer.take({a, b});
+    std::vector<PreparedPicture> pictures = Take(preparer, {a, b}).pictures;
     const std::weak_ptr<const DecodedImage> released = pictures[0].picture.decodedImage();
     const JpegPicture shown = pictures[1].picture;
     ASSERT_FALSE(released.expired());
@@ -224,7 +247,7 @@ TEST(PicturePreparer, TakeOrQuitWhileDecodingInTheBackground) {
     {
         PicturePreparer preparer;
         preparer.prepare(paths);
-        const std::vector<PreparedPicture> pictures = preparer.take(paths);
+        const std::vector<PreparedPicture> pictures = Take(preparer, paths).pictures;
         ASSERT_EQ(pictures.size(), 3u);
         for (const PreparedPicture& p : pictures) {
             EXPECT_EQ(p.picture.state(), JpegPicture::State::Decoded);

@@ -91,6 +91,11 @@ void Enter(QWidget& window) {
                     Qt::Key_Return);
 }
 
+// The question's photographs come from the workers a moment after the press.
+bool AwaitPictures(const TForm1& form1) {
+    return QTest::qWaitFor([&] { return !form1.picturesPending(); }, 20000);
+}
+
 class SoakTest : public QObject {
     Q_OBJECT
 
@@ -174,6 +179,7 @@ class SoakTest : public QObject {
             if (questions == 1)
                 QCOMPARE(state.CurrentItem, 0);
             QVERIFY(asked.insert(state.CurrentItem).second);
+            QVERIFY(AwaitPictures(*form1_));
             paintAll();
             if (chance(15))
                 QVERIFY(viewPicture());

@@ -73,9 +73,16 @@ private:
 QString PlayRoundOfWrongAnswers(ErrorDisplay& errors) {
     TForm1 form1(errors);
     TForm2 form2(form1, errors);
+    // Each question's photographs come from the workers a moment after its press.
+    const auto arrived = [&] { return QTest::qWaitFor([&] { return !form1.picturesPending(); }); };
+    if (!arrived())
+        return QStringLiteral("the first photographs did not come");
     form2.Button1Click();
-    for (int press = 0; press < 36 && form1.isVisible(); ++press)
+    for (int press = 0; press < 36 && form1.isVisible(); ++press) {
         form1.BitBtn1Click();
+        if (!arrived())
+            return QStringLiteral("the photographs did not come after press %1").arg(press);
+    }
     if (form1.isVisible())
         return QStringLiteral("the round did not end after 36 presses");
     return form2.findChild<QLabel*>(QStringLiteral("Label1"))->text();
@@ -245,6 +252,7 @@ private slots:
         Recorder boxes;
         MissingFolderFilter errors(boxes, QDir::currentPath());
         TForm1 form1(errors);
+        QVERIFY(QTest::qWaitFor([&] { return !form1.picturesPending(); }));
         QCOMPARE(boxes.texts.size(), 2);
         for (const QString& text : boxes.texts)
             QVERIFY2(text.startsWith(

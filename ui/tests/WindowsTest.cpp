@@ -153,11 +153,20 @@ struct Windows {
     int questionNo() const { return form1.round().QuestionNo; }
 };
 
+// Runs the event loop until the question's photographs have come from the workers, as the
+// user sees them a moment after the press.
+void AwaitPictures() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (const auto* quiz = qobject_cast<TForm1*>(window))
+            QTRY_VERIFY_WITH_TIMEOUT(!quiz->picturesPending(), 20000);
+}
+
 // A key the way the keyboard sends it: to the focus widget of the active window.
 void Press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr && focus->window() == &window ? focus : &window, key,
                     modifiers);
+    AwaitPictures();
 }
 
 void Enter(QWidget& window) {
@@ -283,7 +292,9 @@ private:
         if (!QTest::qWaitForWindowActive(&w.form2))
             return false;
         Enter(w.form2);
-        return QTest::qWaitForWindowActive(&w.form1) && !w.form2.isVisible();
+        const bool active = QTest::qWaitForWindowActive(&w.form1) && !w.form2.isVisible();
+        AwaitPictures();
+        return active;
     }
 
     void answerRight(Windows& w) {
@@ -915,10 +926,12 @@ private slots:
         QTRY_COMPARE(one.front().use_count(), 0L);
     }
 
-    // Item 0's first photograph is missing: reported during creation; the round is whole.
+    // Item 0's first photograph is missing: reported once its read is done, before the round
+    // starts; the round is whole.
     void missingPhotographAtStart() {
         folder_->remove(PictureSet::Set0, 0);
         Windows& w = make();
+        AwaitPictures();
         QCOMPARE(w.errors.boxes.size(), std::size_t{1});
         const QString path = QString::fromStdString(folder_->file(PictureSet::Set0, 0).string());
         QCOMPARE(w.errors.boxes[0].text,
@@ -1100,17 +1113,17 @@ private slots:
         QCOMPARE(w.item(), item);
         const std::array<bool, 3> shown = ExpectedBoxes(item);
         const int boxes = static_cast<int>(std::count(shown.begin(), shown.end(), true));
-        QCOMPARE(w.errors.boxes.size(), std::size_t(atPress.isEmpty() ? 0 : boxes));
-        for (const auto& box : w.errors.boxes)
-            QVERIFY2(box.text.startsWith(atPress), qPrintable(box.text));
-
-        // Painted twice: a decoding fault is told after the first paint, and only then.
+        // A load fault comes with the press's photographs; a decoding fault with the first paint
+        // of them, which may be made while they arrive. Painted twice more: each is told once.
         for (int paint = 0; paint < 2; ++paint) {
             w.form1.repaint();
             QCoreApplication::processEvents();
         }
-        const QStringList later = w.errors.texts().mid(atPress.isEmpty() ? 0 : boxes);
-        QCOMPARE(later, afterPaint.isEmpty() ? QStringList() : QStringList(boxes, afterPaint));
+        const QStringList told = w.errors.texts();
+        QCOMPARE(told.size(), atPress.isEmpty() && afterPaint.isEmpty() ? 0 : boxes);
+        for (const QString& message : told)
+            QVERIFY2(atPress.isEmpty() ? message == afterPaint : message.startsWith(atPress),
+                     qPrintable(message));
 
         const std::array<const char*, 3> names{"Image1", "Image3", "Image2"};
         for (std::size_t i = 0; i < names.size(); ++i) {
