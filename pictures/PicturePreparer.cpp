@@ -158,44 +158,46 @@ PicturePreparer::~PicturePreparer() {
 void PicturePreparer::setReadTimeout(std::chrono::milliseconds timeout) {
     readTimeout_ = timeout;
     // A tenth of it: a file is given up on within a tenth past the timeout.
-    watchdog_->setInterval(std::clamp(timeout / 10, std::chrono::milliseconds(10),
-                                      std::chrono::milliseconds(500)));
+    watchdog_->setInterval(
+        std::clamp(timeout / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(500)));
 }
 
-std::shared_ptr<PicturePreparer::Job>
-PicturePreparer::start(const std::filesystem::path& path, std::shared_ptr<Allowance> allowance,
-                       std::size_t slot, bool ahead, std::shared_ptr<const Job> basis) {
+std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesystem::path& path,
+                                                             std::shared_ptr<Allowance> allowance,
+                                                             std::size_t slot, bool ahead,
+                                                             std::shared_ptr<const Job> basis) {
     auto job = std::make_shared<Job>();
     job->path = path;
-    job->task = workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance),
-                               slot, ahead, pool = pool_, link = link_] {
-        try {
-            work->stamp = StampOf(work->path, work->watch);
-            if (basis && basis->stamp.sameAs(work->stamp)) {
-                work->result = basis->result;
-                work->result.ahead = true;
-            } else {
-                work->result.picture = JpegPicture::Load(work->path, &work->watch);
-                try {
-                    allowance->admit(slot, work->result.picture.cost());
-                } catch (const PictureError&) {
-                    // Ahead of the press a file over budget is left to the press; there it is
-                    // refused.
-                    if (!ahead)
-                        throw;
-                    work->result.picture = JpegPicture{};
-                    work->deferred = true;
+    job->task =
+        workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance), slot,
+                       ahead, pool = pool_, link = link_] {
+            try {
+                work->stamp = StampOf(work->path, work->watch);
+                if (basis && basis->stamp.sameAs(work->stamp)) {
+                    work->result = basis->result;
+                    work->result.ahead = true;
+                } else {
+                    work->result.picture = JpegPicture::Load(work->path, &work->watch);
+                    try {
+                        allowance->admit(slot, work->result.picture.cost());
+                    } catch (const PictureError&) {
+                        // Ahead of the press a file over budget is left to the press; there it is
+                        // refused.
+                        if (!ahead)
+                            throw;
+                        work->result.picture = JpegPicture{};
+                        work->deferred = true;
+                    }
+                    if (!work->deferred)
+                        work->result.picture.decode(pool.get());
                 }
-                if (!work->deferred)
-                    work->result.picture.decode(pool.get());
+            } catch (const std::exception& error) {
+                work->result.picture = JpegPicture{};
+                work->result.loadError = error.what();
             }
-        } catch (const std::exception& error) {
-            work->result.picture = JpegPicture{};
-            work->result.loadError = error.what();
-        }
-        work->finished.store(true, std::memory_order_release);
-        link->tellDone();
-    });
+            work->finished.store(true, std::memory_order_release);
+            link->tellDone();
+        });
     running_.push_back(job);
     watchReads();
     return job;
@@ -224,13 +226,22 @@ void PicturePreparer::prepare(const std::vector<std::filesystem::path>& paths,
 }
 
 void PicturePreparer::cancel() {
-    // A job still running keeps itself alive through its task and finishes unseen.
+    // A job still running keeps itself alive through its task and finishes unseen; it asks the
+    // file system for nothing more, which on a slow one would hold up the reads wanted now.
+    for (const auto& job : jobs_)
+        if (job)
+            job->watch.abandon();
     jobs_.clear();
     announced_ = false;
 }
 
 void PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
     ++takeCount_;
+    // What the last take() had still to hand over is no longer wanted.
+    for (const Handover& handover : handovers_)
+        for (const auto& job : {handover.awaited, handover.job})
+            if (job && !handover.settled())
+                job->watch.abandon();
     handovers_.assign(paths.size(), Handover{});
     takenAllTold_ = false;
     // What the prepared pictures cost is counted first; the files read now are admitted on top.
@@ -323,8 +334,9 @@ void PicturePreparer::handOver() {
         if (handover.handedOver || !handover.picture)
             continue;
         const bool failed = handover.picture->loadError.has_value();
-        if (failed && !std::all_of(handovers_.begin(), handovers_.begin() + static_cast<std::ptrdiff_t>(i),
-                                   [](const Handover& before) { return before.settled(); }))
+        if (failed &&
+            !std::all_of(handovers_.begin(), handovers_.begin() + static_cast<std::ptrdiff_t>(i),
+                         [](const Handover& before) { return before.settled(); }))
             continue;
         const PreparedPicture picture = std::move(*handover.picture);
         handover.picture.reset();
@@ -344,8 +356,9 @@ void PicturePreparer::handOver() {
 }
 
 void PicturePreparer::watchReads() {
-    const bool watching = std::any_of(running_.begin(), running_.end(),
-                                      [](const auto& job) { return !job->givenUp && !job->done(); });
+    const bool watching = std::any_of(running_.begin(), running_.end(), [](const auto& job) {
+        return !job->givenUp && !job->done();
+    });
     if (watching && !watchdog_->isActive())
         watchdog_->start();
     else if (!watching)
@@ -374,9 +387,9 @@ std::size_t PicturePreparer::heldBytes() const {
 }
 
 std::size_t PicturePreparer::stuckReads() const {
-    return static_cast<std::size_t>(std::count_if(running_.begin(), running_.end(), [](const auto& job) {
-        return job->givenUp && !job->done();
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(running_.begin(), running_.end(),
+                      [](const auto& job) { return job->givenUp && !job->done(); }));
 }
 
 } // namespace kvetlor

@@ -105,8 +105,9 @@ private:
     Q_INVOKABLE void collect();
     // Gives up on reads that have waited longer than the read timeout.
     void checkReads();
-    std::shared_ptr<Job> start(const std::filesystem::path& path, std::shared_ptr<Allowance> allowance,
-                               std::size_t slot, bool ahead, std::shared_ptr<const Job> basis = {});
+    std::shared_ptr<Job> start(const std::filesystem::path& path,
+                               std::shared_ptr<Allowance> allowance, std::size_t slot, bool ahead,
+                               std::shared_ptr<const Job> basis = {});
     // Starts the read of a handover whose prepared job has finished.
     void follow(Handover& handover, std::size_t slot);
     bool stuckOn(const std::filesystem::path& path) const;

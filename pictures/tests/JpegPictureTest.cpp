@@ -264,6 +264,30 @@ TEST_F(Files, CaseVariantErrorsNameTheAskedPath) {
     EXPECT_EQ(LoadError(asked), "Cannot open file \"" + Absolute(asked) + "\". Is a directory");
 }
 
+// A read given up on stops at its next call to the file system, with the message the user sees
+// for a file that does not answer; one marked while waiting says so, and how long it has waited.
+TEST_F(Files, AnAbandonedReadAsksNothingMore) {
+    const fs::path path = dir.write("p.jpg", Photo(48, 40));
+    ReadWatch watch;
+    const auto now = ReadWatch::Clock::now();
+    EXPECT_EQ(watch.waited(now), ReadWatch::Clock::duration::zero());
+    {
+        const ReadWatch::Call call(watch, path);
+        EXPECT_GE(watch.waited(now + std::chrono::seconds(6)), std::chrono::seconds(5));
+        EXPECT_TRUE(watch.abandon());
+    }
+    EXPECT_EQ(watch.waited(now + std::chrono::seconds(6)), ReadWatch::Clock::duration::zero());
+    EXPECT_FALSE(watch.abandon());
+    const std::string notResponding = "Soubor \"" + Absolute(path) + "\" neodpovídá";
+    try {
+        JpegPicture::Load(path, &watch);
+        ADD_FAILURE() << "an abandoned read went on";
+    } catch (const PictureError& e) {
+        EXPECT_EQ(std::string(e.what()), notResponding);
+    }
+    EXPECT_EQ(NotRespondingMessage(path), notResponding);
+}
+
 TEST_F(Files, LoadReadsTheHeaderOnly) {
     const JpegPicture picture = JpegPicture::Load(dir.write("p.jpg", Photo(48, 40)));
     EXPECT_EQ(picture.state(), JpegPicture::State::HeaderRead);

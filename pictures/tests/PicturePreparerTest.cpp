@@ -3,6 +3,9 @@
 #include "Fixtures.h"
 
 #include <QSignalSpy>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <QTest>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -261,6 +264,45 @@ TEST(PicturePreparer, TakeOrQuitWhileDecodingInTheBackground) {
         preparer->prepare(paths);
         preparer.reset();
     }
+}
+
+// A task that never returns by itself (a read the file system does not answer) is let go: a new
+// thread takes its place, a task not yet started is dropped, and the set ends without waiting
+// for the one let go of.
+TEST(WorkerThreads, ATaskLetGoNeitherHoldsUpTheOthersNorTheEnd) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> left{false};
+        std::atomic<int> others{0};
+    };
+    const auto gate = std::make_shared<Gate>();
+    {
+        WorkerThreads workers(1);
+        const WorkerThreads::TaskId stuck = workers.run([gate] {
+            gate->entered = true;
+            std::unique_lock hold(gate->lock);
+            gate->opened.wait(hold, [&] { return gate->open; });
+            gate->left = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered.load(); }));
+        const WorkerThreads::TaskId dropped = workers.run([gate] { gate->others += 100; });
+        workers.run([gate] { ++gate->others; });
+        workers.letGo(dropped);
+        workers.letGo(stuck);
+        EXPECT_EQ(workers.threadCount(), 1u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gate->others.load() == 1; }));
+    }
+    EXPECT_FALSE(gate->left);
+    {
+        const std::scoped_lock hold(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gate->left.load(); }));
+    EXPECT_EQ(gate->others, 1);
 }
 
 } // namespace

@@ -36,12 +36,14 @@ using namespace kvetlor;
 namespace {
 
 constexpr int Rounds = 200;
-// Caches, fonts and the allocator settle during the first rounds; growth is measured after them.
-constexpr int WarmRound = 10;
-// Between rounds the windows still hold a few photographs (the last enlarged one, a hidden box's
-// last picture), up to some 15 MiB depending on which; the least over ten rounds is the floor
+// Caches, fonts and the allocator settle during the first rounds, and the image pool's spare
+// buffers come to the sizes of the largest photographs (their pages stay resident for reuse);
+// growth is measured after that.
+constexpr int WarmRound = 50;
+// Between rounds the windows hold question 1's photographs, the next question's prepared ones
+// and the pool's spares, more or less depending on which; the least over twenty rounds is the floor
 // that a leak would raise.
-constexpr int Window = 10;
+constexpr int Window = 20;
 [[maybe_unused]] constexpr double AllowedGrowthMiB = 4.0;
 
 double ResidentMiB() {
