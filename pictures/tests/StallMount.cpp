@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,20 +40,16 @@ std::string onPath(const std::string& name) {
 }
 
 // Starts argv[0] with stdin from /dev/null, stdout and stderr on the descriptors given, and no
-// other descriptor of ours. With dieWithParent the child is killed when this process ends, so a
-// test that crashes leaves no daemon behind. Only async-signal-safe calls between fork and exec:
-// the test process may have threads.
-pid_t spawn(const std::vector<std::string>& argv, int out, int err, bool dieWithParent) {
+// other descriptor of ours. Only async-signal-safe calls between fork and exec: the test process
+// may have threads.
+pid_t spawn(const std::vector<std::string>& argv, int out, int err) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (dieWithParent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
-            ::_exit(126);
         if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(126);
         ::close_range(3, ~0U, 0);
@@ -115,7 +110,7 @@ void StallMount::mount(const std::filesystem::path& source,
                        const std::vector<std::string>& arguments) {
     const std::string program = StallFsProgram;
     if (program.empty()) {
-        whyNot_ = "kvetlor_stallfs was not built: pkg-config found no fuse3 (libfuse3-dev)";
+        whyNot_ = "kvetlor_stallfs was not built (only where pkg-config finds fuse3)";
         return;
     }
     if (::access(program.c_str(), X_OK) != 0) {
@@ -160,7 +155,7 @@ void StallMount::mount(const std::filesystem::path& source,
     std::vector<std::string> argv{program, std::filesystem::absolute(source).string(),
                                   root_.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    daemon_ = spawn(argv, out[1], err, true);
+    daemon_ = spawn(argv, out[1], err);
     if (daemon_ < 0)
         whyNot_ = "fork: " + errorText(errno);
     ::close(out[1]);
@@ -204,8 +199,7 @@ void StallMount::unmount() {
     }
     if (!root_.empty() && !fusermount_.empty()) {
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (const pid_t u = spawn({fusermount_, "-u", "-z", root_.string()}, null, null, false);
-            u > 0)
+        if (const pid_t u = spawn({fusermount_, "-u", "-z", root_.string()}, null, null); u > 0)
             reap(u);
         if (null >= 0)
             ::close(null);

@@ -13,7 +13,8 @@ namespace kvetlor::testing {
 //   if (!mount.mounted()) GTEST_SKIP() << mount.whyNot();
 //   ... mount.root() / "obr/0/0.jpg" ...
 // A stalled read returns only when its reader is killed or the mount ends; the destructor kills
-// the daemon first, so any reader still waiting gets an error and teardown never hangs.
+// the daemon first, so any reader still waiting gets an error and teardown never hangs. The
+// daemon ends with the thread that made the mount, so make and end it on the same thread.
 // Arguments other than --stall=REL, --slow=REL and --slow-all, or a source that is no folder,
 // are the test's own fault and throw std::invalid_argument; what the machine lacks (no FUSE, no
 // fusermount3, a refused mount, the program not built) leaves it unmounted, with the reason.

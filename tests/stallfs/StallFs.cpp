@@ -7,12 +7,14 @@
 // REL is a path relative to SOURCE. A stalled file answers getattr and open at once, but a read
 // of it returns only when the reader gives up (a signal) or the daemon ends; a slow file's reads
 // wait SlowPerChunk for every ChunkBytes asked for, at least once a read. Prints "mounted" once
-// the mount serves; ends on SIGTERM or SIGINT, unmounting.
+// the mount serves; ends on SIGTERM or SIGINT, unmounting, and when the process that started it
+// ends, so a test that dies leaves no mount behind.
 #define FUSE_USE_VERSION 31
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -225,6 +228,7 @@ int usage(const char* program) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     Mirror m;
     std::vector<std::string> places;
     for (int i = 1; i < argc; ++i) {
