@@ -58,9 +58,19 @@ struct Mirror {
     }
 };
 
+// An open file's descriptor and pace, kept in the handle itself: nothing to free when the kernel
+// drops the connection without releasing the files still open.
 struct OpenFile {
     int fd;
     Pace pace;
+
+    std::uint64_t handle() const {
+        return static_cast<std::uint32_t>(fd) | static_cast<std::uint64_t>(pace) << 32;
+    }
+    static OpenFile of(const fuse_file_info* fi) {
+        return {static_cast<int>(static_cast<std::uint32_t>(fi->fh)),
+                static_cast<Pace>(fi->fh >> 32)};
+    }
 };
 
 const Mirror& mirror() {
@@ -81,10 +91,6 @@ std::string normalised(std::string_view rel) {
     while (rel.starts_with('/'))
         rel.remove_prefix(1);
     return std::string(rel);
-}
-
-OpenFile* openFile(const fuse_file_info* fi) {
-    return reinterpret_cast<OpenFile*>(fi->fh);
 }
 
 // False once the reader has given up (a signal reached it) or the daemon is ending: a waiting
@@ -121,7 +127,7 @@ void* onInit(fuse_conn_info*, fuse_config* cfg) {
 }
 
 int onGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
-    const int rc = fi ? ::fstat(openFile(fi)->fd, st)
+    const int rc = fi ? ::fstat(OpenFile::of(fi).fd, st)
                       : ::fstatat(mirror().source, relative(path), st, AT_SYMLINK_NOFOLLOW);
     return rc == 0 ? 0 : -errno;
 }
@@ -145,12 +151,12 @@ int onOpen(const char* path, fuse_file_info* fi) {
         return -errno;
     fi->direct_io = 1;
     fi->keep_cache = 0;
-    fi->fh = reinterpret_cast<std::uint64_t>(new OpenFile{fd, mirror().pace(rel)});
+    fi->fh = OpenFile{fd, mirror().pace(rel)}.handle();
     return 0;
 }
 
 int onRead(const char*, char* buf, std::size_t size, off_t offset, fuse_file_info* fi) {
-    const OpenFile& file = *openFile(fi);
+    const OpenFile file = OpenFile::of(fi);
     if (file.pace == Pace::Stall) {
         while (stillWanted())
             std::this_thread::sleep_for(WaitSlice);
@@ -166,9 +172,7 @@ int onRead(const char*, char* buf, std::size_t size, off_t offset, fuse_file_inf
 }
 
 int onRelease(const char*, fuse_file_info* fi) {
-    const OpenFile* file = openFile(fi);
-    ::close(file->fd);
-    delete file;
+    ::close(OpenFile::of(fi).fd);
     return 0;
 }
 
