@@ -1,6 +1,8 @@
 #include "pictures/PicturePreparer.h"
 
 #include "Fixtures.h"
+#include "StallMount.h"
+#include "pictures/PictureFile.h"
 
 #include <QSignalSpy>
 #include <atomic>
@@ -264,6 +266,70 @@ TEST(PicturePreparer, TakeOrQuitWhileDecodingInTheBackground) {
         preparer->prepare(paths);
         preparer.reset();
     }
+}
+
+// Photographs on a file system that stalls or crawls, as a network share can. The owner's
+// thread never waits: what is ready comes at once, a read that waits longer than the read
+// timeout is given up and told as not answering, and a stuck file is not read again. A slow file
+// that takes longer than the timeout in all, answering each piece within it, comes whole. The
+// preparer can always be destroyed, a read stuck or not.
+TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const Bytes photo = Photo(64, 48);
+    dir.write("good.jpg", photo);
+    dir.write("stalled.jpg", photo);
+    dir.write("later.jpg", photo);
+    // Noise, so that the file is large: several pieces of a read, each a second on this mount.
+    const Bytes large = EncodeJpeg(testing::MakeRgb(1000, 750,
+                                                    [](int x, int y) {
+                                                        return static_cast<std::uint32_t>(
+                                                            (x * 2654435761u) ^ (y * 40503u));
+                                                    }),
+                                   {95, false, false, false});
+    ASSERT_GT(large.size(), 3u * 256 * 1024);
+    dir.write("slow.jpg", large);
+    testing::StallMount mount(dir.path(),
+                              {"--stall=stalled.jpg", "--stall=later.jpg", "--slow=slow.jpg"});
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.whyNot();
+    const fs::path stalled = mount.root() / "stalled.jpg";
+    const fs::path good = mount.root() / "good.jpg";
+    const fs::path slow = mount.root() / "slow.jpg";
+    constexpr auto timeout = 1500ms;
+
+    {
+        // Ends while its read of the stalled file waits, not yet given up.
+        PicturePreparer preparer;
+        preparer.setReadTimeout(timeout);
+        preparer.take({stalled});
+        QTest::qWait(200);
+    }
+
+    PicturePreparer preparer;
+    preparer.setReadTimeout(timeout);
+    const Taken taken = Take(preparer, {stalled, good, slow});
+    EXPECT_EQ(taken.order, (std::vector<std::size_t>{1, 0, 2}));
+    EXPECT_EQ(taken.pictures[0].loadError, NotRespondingMessage(stalled));
+    EXPECT_TRUE(taken.pictures[0].picture.isNull());
+    for (const std::size_t sound : {1u, 2u}) {
+        EXPECT_FALSE(taken.pictures[sound].loadError) << *taken.pictures[sound].loadError;
+        EXPECT_EQ(taken.pictures[sound].picture.state(), JpegPicture::State::Decoded);
+    }
+    EXPECT_EQ(taken.pictures[2].picture.width(), 1000);
+    EXPECT_EQ(preparer.stuckReads(), 1u);
+    EXPECT_EQ(preparer.workerThreads(), 4u);
+
+    // Prepared and asked for again while its read is still stuck: told at once, not read again.
+    // A prepared file asked for while its read waits is given up on at the timeout.
+    const fs::path later = mount.root() / "later.jpg";
+    preparer.prepare({stalled, later, good});
+    const Taken again = Take(preparer, {stalled, later, good});
+    EXPECT_EQ(again.order, (std::vector<std::size_t>{0, 2, 1}));
+    EXPECT_EQ(again.pictures[0].loadError, NotRespondingMessage(stalled));
+    EXPECT_EQ(again.pictures[1].loadError, NotRespondingMessage(later));
+    EXPECT_FALSE(again.pictures[2].loadError);
+    EXPECT_EQ(preparer.stuckReads(), 2u);
 }
 
 // A task that never returns by itself (a read the file system does not answer) is let go: a new

@@ -93,3 +93,31 @@ ended() {
     done
     [[ $rc == 0 || $rc == running ]] || tail -n 20 "$work/kvetlor.log" 2>/dev/null || true
 }
+
+# read_box ID: reads the text of error box ID the way a user would copy it (a triple click on the
+# message selects it, and the program $selection prints the X selection), appends it to the array
+# shown, and closes the box with Enter.
+# shellcheck disable=SC2154
+read_box() {
+    local id=$1 text=
+    for _ in 1 2 3; do
+        "$selection" clear 2>/dev/null
+        # Inside the message, right of the stop icon, on its first line. xdotool's absolute
+        # window position is off by the frame, so the point is given relative to the box.
+        xdotool mousemove --window "$id" 90 16
+        sleep 0.2
+        xdotool click --repeat 3 --delay 100 1
+        sleep 0.3
+        text=$(timeout 10 "$selection" 2>/dev/null || true)
+        [[ -n $text ]] && break
+        # Past the double-click time, so the next clicks start a new count.
+        sleep 0.6
+    done
+    shown+=("$text")
+    xdotool key --clearmodifiers Return
+    for _ in $(seq 50); do
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.1
+    done
+    fail "error box $id did not close"
+}

@@ -1,5 +1,6 @@
-// Damages one sound JPEG file in place, the way a broken copy or a hand-edited file would.
-//   kvetlor_break_file cut-scan|cut-headers|huge-header FILE
+// Damages one sound JPEG file in place, the way a broken copy or a hand-edited file would, or
+// pads it, as cameras' maker notes and embedded previews do.
+//   kvetlor_break_file cut-scan|cut-headers|huge-header|padded FILE
 #include "Fixtures.h"
 
 #include <cstdio>
@@ -30,6 +31,16 @@ Bytes damaged(std::string_view kind, Bytes jpeg) {
             jpeg.at(at) = 65000 >> 8;
             jpeg.at(at + 1) = 65000 & 0xff;
         }
+    } else if (kind == "padded") {
+        // 1.5 MB of comment segments after the start of image: the picture is the same.
+        Bytes padded(jpeg.begin(), jpeg.begin() + 2);
+        for (int segment = 0; segment < 24; ++segment) {
+            constexpr std::size_t length = 0xffff;
+            padded.insert(padded.end(), {0xff, 0xfe, length >> 8, length & 0xff});
+            padded.insert(padded.end(), length - 2, 'k');
+        }
+        padded.insert(padded.end(), jpeg.begin() + 2, jpeg.end());
+        return padded;
     } else {
         throw std::runtime_error("unknown damage");
     }
@@ -40,7 +51,7 @@ Bytes damaged(std::string_view kind, Bytes jpeg) {
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s cut-scan|cut-headers|huge-header FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cut-scan|cut-headers|huge-header|padded FILE\n", argv[0]);
         return 2;
     }
     try {

@@ -52,30 +52,6 @@ key() { xdotool key --clearmodifiers "$@"; }
 settle() { sleep "${KVETLOR_SETTLE:-0.4}"; }
 
 shown=()
-# Reads the text of error box $1 by selecting it with a triple click, then closes it with Enter.
-read_box() {
-    local id=$1 text=
-    for _ in 1 2 3; do
-        "$selection" clear 2>/dev/null
-        # Inside the message, right of the stop icon, on its first line. xdotool's absolute
-        # window position is off by the frame, so the point is given relative to the box.
-        xdotool mousemove --window "$id" 90 16
-        sleep 0.2
-        xdotool click --repeat 3 --delay 100 1
-        sleep 0.3
-        text=$(timeout 10 "$selection" 2>/dev/null || true)
-        [[ -n $text ]] && break
-        # Past the double-click time, so the next clicks start a new count.
-        sleep 0.6
-    done
-    shown+=("$text")
-    key Return
-    for _ in $(seq 50); do
-        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 0
-        sleep 0.1
-    done
-    fail "error box $id did not close"
-}
 
 (cd "$folder" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
 program=$!
