@@ -165,7 +165,7 @@ void PicturePreparer::setReadTimeout(std::chrono::milliseconds timeout) {
 std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesystem::path& path,
                                                              std::shared_ptr<Allowance> allowance,
                                                              std::size_t slot, bool ahead,
-                                                             std::shared_ptr<const Job> basis) {
+                                                             std::shared_ptr<Job> basis) {
     auto job = std::make_shared<Job>();
     job->path = path;
     job->task =
@@ -174,7 +174,9 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
             try {
                 work->stamp = StampOf(work->path, work->watch);
                 if (basis && basis->stamp.sameAs(work->stamp)) {
-                    work->result = basis->result;
+                    // Taken, not copied: nothing but the box is to hold the picture once it is
+                    // handed over.
+                    work->result = std::move(basis->result);
                     work->result.ahead = true;
                 } else {
                     work->result.picture = JpegPicture::Load(work->path, &work->watch);
@@ -296,7 +298,7 @@ void PicturePreparer::collect() {
         if (handover.awaited && handover.awaited->done())
             follow(handover, i);
         else if (handover.job && handover.job->done())
-            handover.picture = handover.job->result;
+            handover.picture = std::move(handover.job->result);
     }
     std::erase_if(running_, [](const auto& job) { return job->done(); });
     watchReads();

@@ -107,7 +107,7 @@ private:
     void checkReads();
     std::shared_ptr<Job> start(const std::filesystem::path& path,
                                std::shared_ptr<Allowance> allowance, std::size_t slot, bool ahead,
-                               std::shared_ptr<const Job> basis = {});
+                               std::shared_ptr<Job> basis = {});
     // Starts the read of a handover whose prepared job has finished.
     void follow(Handover& handover, std::size_t slot);
     bool stuckOn(const std::filesystem::path& path) const;
