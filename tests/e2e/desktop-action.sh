@@ -63,6 +63,7 @@ key Return
 choose "$good"
 wait_for "Start page" && pass "the good folder starts the quiz" || fail "no start window after the good folder"
 [[ -z $(window kvetlor) ]] || fail "an error box on the good folder"
+wait_active "Start page" || fail "the start window never took the focus"
 key alt+F4
 ended
 [[ $rc == 0 ]] || fail "closing: $rc"

@@ -40,9 +40,13 @@ for _ in $(seq 36); do key Return; done
 wait_for Kvetlor hidden && wait_for "Start page" && pass "a whole round on the camera folder" ||
     fail "36 presses did not end the round"
 [[ -z $(window kvetlor) ]] || fail "an error box during the round"
+# Alt+F4 closes the window that has the focus: the result panel's, once it has it.
+wait_active "Start page" || fail "the result panel never took the focus"
 key alt+F4
 ended
 [[ $rc == 0 ]] && pass "closing ends it with 0" || fail "closing: $rc"
+# A program left running would answer the next steps' keys in place of the next one.
+[[ $rc == running ]] && kill "$program"
 
 # A refused folder: the message on stderr, exit code 2, and no window ever.
 mkdir "$work/empty"
@@ -61,6 +65,7 @@ key Return
 wait_for Kvetlor || fail "no quiz window after OK"
 [[ -z $(window kvetlor) ]] && pass "no box for the photographs of the missing obr/" ||
     fail "a box for a photograph of the missing obr/"
+wait_active Kvetlor || fail "the quiz window never took the focus"
 key alt+F4
 ended
 [[ $rc == 0 ]] || fail "closing after the missing obr/: $rc"

@@ -213,9 +213,11 @@ if wait_for kvetlor; then
 else
     fail "no error box for the missing photograph"
 fi
+wait_active "Start page" || fail "the start window never took the focus after the box"
 key alt+F4
 ended
 [[ $rc == 0 ]] || fail "closing after the error box: $rc"
+[[ $rc == running ]] && kill "$program"
 
 # At twice the scale a quiz window larger than the screen keeps its title bar on the screen.
 QT_SCALE_FACTOR=2 start_quiz
@@ -223,6 +225,7 @@ read -r l r t b < <(frame_of "$(window Kvetlor)")
 eval "$(xdotool getwindowgeometry --shell "$(window Kvetlor)")"
 ((X - l >= 0 && Y - t >= 0)) && pass "at scale 2 the quiz window's title bar is on the screen" ||
     fail "at scale 2 the quiz window's frame starts at ($((X - l)), $((Y - t)))"
+wait_active Kvetlor || fail "the quiz window never took the focus at scale 2"
 key alt+F4
 ended
 

@@ -119,6 +119,7 @@ done
 [[ -n $came && -z $(window kvetlor) ]] &&
     pass "on the slow share the large photograph comes later, without a box" ||
     fail "the slow photograph did not come (box: $(window kvetlor))"
+wait_active Kvetlor || fail "the quiz window never took the focus on the slow share"
 key alt+F4
 ended
 [[ $rc == 0 ]] && pass "the quiz window closes with 0 on the slow share" || fail "closing: $rc"
