@@ -50,6 +50,14 @@ namespace {
 // piece well within the time the quiz waits, large enough to cost nothing on a local disk.
 constexpr std::size_t ReadPiece = 256 * 1024;
 
+// The result of systemCall(), a call to the file system about path, marked in watch while it
+// waits. errno stays as the call left it.
+template <class SystemCall>
+auto Watched(ReadWatch& watch, const std::filesystem::path& path, SystemCall&& systemCall) {
+    const ReadWatch::Call call(watch, path);
+    return systemCall();
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd)
@@ -97,22 +105,12 @@ std::string asciiLower(std::string text) {
 std::filesystem::path caseVariant(const std::filesystem::path& path, ReadWatch& watch) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     const std::string wanted = asciiLower(path.filename().string());
-    const auto list = [&] {
-        const ReadWatch::Call call(watch, path);
-        return ::opendir(folder.c_str());
-    };
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(list(), ::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(
+        Watched(watch, path, [&] { return ::opendir(folder.c_str()); }), ::closedir);
     if (!dir || wanted.empty())
         return {};
     std::string best;
-    for (;;) {
-        const dirent* entry = nullptr;
-        {
-            const ReadWatch::Call call(watch, path);
-            entry = ::readdir(dir.get());
-        }
-        if (entry == nullptr)
-            break;
+    while (const dirent* entry = Watched(watch, path, [&] { return ::readdir(dir.get()); })) {
         const std::string name = entry->d_name;
         if (asciiLower(name) == wanted && (best.empty() || name < best))
             best = name;
@@ -126,8 +124,7 @@ std::filesystem::path caseVariant(const std::filesystem::path& path, ReadWatch& 
 int openPicture(const std::filesystem::path& path, ReadWatch& watch) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const auto open = [&](const std::filesystem::path& name) {
-        const ReadWatch::Call call(watch, path);
-        return ::open(name.c_str(), flags);
+        return Watched(watch, path, [&] { return ::open(name.c_str(), flags); });
     };
     const int fd = open(path);
     if (fd >= 0 || errno != ENOENT)
@@ -229,11 +226,7 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path, Rea
     if (fd.get() < 0)
         refuse(path, errno);
     struct stat st {};
-    const int described = [&] {
-        const ReadWatch::Call call(calls, path);
-        return ::fstat(fd.get(), &st);
-    }();
-    if (described != 0)
+    if (Watched(calls, path, [&] { return ::fstat(fd.get(), &st); }) != 0)
         refuse(path, errno);
     if (S_ISDIR(st.st_mode))
         refuse(path, EISDIR);
@@ -255,10 +248,7 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path, Rea
         const bool past = got == bytes.size();
         std::uint8_t* into = past ? probe : bytes.data() + got;
         const std::size_t room = past ? sizeof probe : std::min(bytes.size() - got, ReadPiece);
-        const ssize_t n = [&] {
-            const ReadWatch::Call call(calls, path);
-            return ::read(fd.get(), into, room);
-        }();
+        const ssize_t n = Watched(calls, path, [&] { return ::read(fd.get(), into, room); });
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -54,6 +54,8 @@ WorkerThreads::TaskId WorkerThreads::run(std::function<void()> task) {
 }
 
 void WorkerThreads::letGo(TaskId task) {
+    if (task == 0)
+        return;
     std::function<void()> dropped;
     std::unique_lock hold(queue_->lock);
     const auto queued = std::find_if(queue_->tasks.begin(), queue_->tasks.end(),
@@ -66,7 +68,7 @@ void WorkerThreads::letGo(TaskId task) {
     const auto running = std::find_if(threads_.begin(), threads_.end(), [task](const auto& entry) {
         return entry.first->running == task;
     });
-    if (task == 0 || running == threads_.end())
+    if (running == threads_.end())
         return;
     running->first->leaving = true;
     running->second.detach();
