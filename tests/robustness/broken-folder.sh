@@ -48,8 +48,16 @@ expected=(
 )
 
 key() { xdotool key --clearmodifiers "$@"; }
-# Lets the program handle the last key: the loads, the first paint and any box it brings.
-settle() { sleep "${KVETLOR_SETTLE:-0.4}"; }
+# Lets the program handle the last key: the loads, the first paint and any box it brings, which
+# comes from the workers a moment after the key. Returns as soon as a box shows, else after
+# KVETLOR_SETTLE_TENTHS tenths of a second at least (more in a sanitizer build, which is slower).
+settle() {
+    local i
+    for ((i = 0; i < ${KVETLOR_SETTLE_TENTHS:-4}; i++)); do
+        [[ -n $(window kvetlor) ]] && return 0
+        sleep 0.1
+    done
+}
 
 shown=()
 
