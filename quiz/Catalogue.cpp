@@ -5,7 +5,7 @@
 namespace kvetlor {
 
 std::filesystem::path PicturePath(PictureSet set, int item) {
-    return std::filesystem::path("obr") / std::to_string(static_cast<int>(set)) /
+    return std::filesystem::path("obr") / std::to_string(set.folder()) /
            (std::to_string(item) + ".jpg");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -40,12 +41,70 @@ inline constexpr std::array<int, ItemCount> HasPicture2{1, 1, 1, 1, 0, 1, 0, 1, 
 inline constexpr std::array<int, ItemCount> HasPicture3{0, 0, 1, 0, 0, 1, 0, 0, 1,
                                                         0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// A picture folder; the value is the folder's digit. There is no set 1.
-enum class PictureSet : int { Set0 = 0, Set2 = 2, Set3 = 3 };
+// What a set's photographs show.
+enum class PictureSubject { WholePlant, Flowers, Detail };
 
-// The sets in the order their pictures are loaded for a question.
-inline constexpr std::array<PictureSet, 3> PictureSets{PictureSet::Set0, PictureSet::Set2,
-                                                       PictureSet::Set3};
+// The picture sets, one row each, in the order a question's photographs are loaded, put in their
+// boxes and told about: the folder's digit (there is no set 1), the catalogue's flags, the quiz
+// window's box by its designer name, and what a screen reader calls that box. The photographs are
+// numbered for the ear as the eye meets them (left, right, the lower middle one), never named by
+// the plant, which would give the answer away.
+struct PictureSetRow {
+    int folder;
+    const std::array<int, ItemCount>& flags;
+    PictureSubject subject;
+    std::string_view boxName;
+    std::string_view spokenName;
+};
+
+inline constexpr std::array<PictureSetRow, 3> PictureSetTable{{
+    {0, HasPicture0, PictureSubject::WholePlant, "Image1", "Fotografie 1"},
+    {2, HasPicture2, PictureSubject::Flowers, "Image3", "Fotografie 2"},
+    {3, HasPicture3, PictureSubject::Detail, "Image2", "Fotografie 3"},
+}};
+
+// The most photographs a question shows, and so holds at once.
+inline constexpr std::size_t PicturesPerQuestion = PictureSetTable.size();
+
+// One row of PictureSetTable. Only the table's rows exist: a set cannot be made from a number,
+// so no set outside the table can be asked for.
+class PictureSet {
+public:
+    static const PictureSet Set0;
+    static const PictureSet Set2;
+    static const PictureSet Set3;
+
+    // Position in the table.
+    constexpr std::size_t order() const { return order_; }
+    constexpr const PictureSetRow& row() const { return PictureSetTable[order_]; }
+    // The folder's digit: obr/<folder>/.
+    constexpr int folder() const { return row().folder; }
+    constexpr PictureSubject subject() const { return row().subject; }
+    constexpr std::string_view boxName() const { return row().boxName; }
+    constexpr std::string_view spokenName() const { return row().spokenName; }
+
+    friend constexpr bool operator==(PictureSet, PictureSet) = default;
+
+private:
+    constexpr explicit PictureSet(std::size_t order)
+        : order_(order) {}
+    friend constexpr std::array<PictureSet, PictureSetTable.size()> MakePictureSets();
+
+    std::size_t order_;
+};
+
+constexpr std::array<PictureSet, PictureSetTable.size()> MakePictureSets() {
+    std::array<PictureSet, PictureSetTable.size()> sets{PictureSet(0), PictureSet(1),
+                                                        PictureSet(2)};
+    return sets;
+}
+
+// Every set, in table order.
+inline constexpr std::array<PictureSet, PictureSetTable.size()> PictureSets = MakePictureSets();
+
+inline constexpr PictureSet PictureSet::Set0 = PictureSets[0];
+inline constexpr PictureSet PictureSet::Set2 = PictureSets[1];
+inline constexpr PictureSet PictureSet::Set3 = PictureSets[2];
 
 constexpr bool IsItem(int item) {
     return item >= 0 && item < ItemCount;
@@ -53,12 +112,7 @@ constexpr bool IsItem(int item) {
 
 // Whether item has a photograph in set; false for an index outside the catalogue.
 constexpr bool HasPicture(PictureSet set, int item) {
-    if (!IsItem(item))
-        return false;
-    const auto& flags = set == PictureSet::Set0   ? HasPicture0
-                        : set == PictureSet::Set2 ? HasPicture2
-                                                  : HasPicture3;
-    return flags[static_cast<std::size_t>(item)] == 1;
+    return IsItem(item) && set.row().flags[static_cast<std::size_t>(item)] == 1;
 }
 
 // obr/<set>/<item>.jpg, relative to the working directory, joined with the platform's separator.

@@ -38,6 +38,7 @@ void BeginRound(RoundState& state) {
     state.AskedItems.fill(0);
     state.CurrentItem = 0;
     state.NextItem = -1;
+    state.Answers.clear();
 }
 
 void RecordQuestion(RoundState& state) {
@@ -82,6 +83,13 @@ PressOutcome Judge(RoundState& state, std::string_view listText, std::string_vie
 
     const std::string_view name = ItemNames[static_cast<std::size_t>(state.CurrentItem)];
     const bool right = listText == name || editText == name || phase == ButtonPhase::Next;
+    if (phase == ButtonPhase::Ok) {
+        const std::string_view given = listText == name   ? listText
+                                       : editText == name ? editText
+                                       : state.Advanced   ? editText
+                                                          : listText;
+        state.Answers.push_back({state.CurrentItem, std::string(given), right});
+    }
 
     if (state.QuestionNo == QuestionsPerRound) {
         if (right)
@@ -92,6 +100,10 @@ PressOutcome Judge(RoundState& state, std::string_view listText, std::string_vie
         return {Kind::NextQuestion, state.WrongCount, ButtonPhase::Ok};
     ++state.WrongCount;
     return {Kind::ShowCorrection, state.WrongCount, ButtonPhase::Next};
+}
+
+RoundSummary SummariseRound(const RoundState& state, int wrongAnswers) {
+    return {state.Advanced, wrongAnswers, state.QuestionNo, state.Answers};
 }
 
 std::string QuestionLabel(int n) {
@@ -105,6 +117,10 @@ std::string WrongLabel(int w, int n) {
 std::string ScoreText(bool advanced, int w, int n) {
     return std::string(advanced ? "Pokročilý: Skore: " : "Začátečník: Skore: ") +
            std::to_string(w) + " / " + std::to_string(n);
+}
+
+std::string ScoreText(const RoundSummary& summary) {
+    return ScoreText(summary.advanced, summary.wrongAnswers, summary.questions);
 }
 
 } // namespace kvetlor

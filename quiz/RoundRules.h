@@ -1,13 +1,30 @@
 #pragma once
 
+#include "quiz/Catalogue.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvetlor {
+
+inline constexpr int QuestionsPerRound = 18;
+// A round asks each plant once: with more questions than plants the draw would never end.
+static_assert(QuestionsPerRound <= ItemCount);
+
+// One question as it was answered: the plant asked, the answer as the student typed or picked it
+// (empty for none), and whether it was right.
+struct AnsweredQuestion {
+    int item = 0;
+    std::string answer;
+    bool right = false;
+
+    friend bool operator==(const AnsweredQuestion&, const AnsweredQuestion&) = default;
+};
 
 // The running round. The quiz window owns the one instance; tests make their own.
 struct RoundState {
@@ -21,9 +38,10 @@ struct RoundState {
     // The item the next question will pose, drawn when the current one is shown so that its
     // photographs can be prepared meanwhile; -1 until then.
     int NextItem = -1;
+    // Each question judged this round, in the order asked.
+    std::vector<AnsweredQuestion> Answers;
 };
 
-inline constexpr int QuestionsPerRound = 18;
 
 // The quiz button's caption is the state of the answer cycle.
 enum class ButtonPhase { Ok, Next, StartPage };
@@ -63,12 +81,26 @@ void PlanNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 void MoveToNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 
 // Judges one press of the quiz button and counts a wrong answer where the phase rules say so.
-// Both answer texts are always tested, whatever the level; equality is exact.
+// Both answer texts are always tested, whatever the level; equality is exact. A press in phase
+// OK is an answer and goes into Answers: the text that was right, else the level's own text.
 PressOutcome Judge(RoundState& state, std::string_view listText, std::string_view editText,
                    ButtonPhase phase);
+
+// What the result panel shows of a finished round.
+struct RoundSummary {
+    bool advanced = false;
+    // As the score reports them: a wrong last answer counts although WrongCount never took it.
+    int wrongAnswers = 0;
+    int questions = 0;
+    std::vector<AnsweredQuestion> answers;
+};
+
+// The round as it stands when a press finishes it with the reported wrong answers.
+RoundSummary SummariseRound(const RoundState& state, int wrongAnswers);
 
 std::string QuestionLabel(int n);
 std::string WrongLabel(int w, int n);
 std::string ScoreText(bool advanced, int w, int n);
+std::string ScoreText(const RoundSummary& summary);
 
 } // namespace kvetlor

@@ -890,14 +890,14 @@ void Painter::leafDetail() {
 PlantDrawing DrawPlant(PictureSet set, int item, int width, int height, std::uint64_t seed) {
     Canvas canvas(width, height);
     Painter painter(canvas, Looks.at(static_cast<std::size_t>(item)), seed);
-    switch (set) {
-    case PictureSet::Set0:
+    switch (set.subject()) {
+    case PictureSubject::WholePlant:
         painter.wholePlant();
         break;
-    case PictureSet::Set2:
+    case PictureSubject::Flowers:
         painter.flowersClose();
         break;
-    case PictureSet::Set3:
+    case PictureSubject::Detail:
         painter.leafDetail();
         break;
     }

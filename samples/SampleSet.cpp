@@ -38,19 +38,19 @@ template <std::size_t N> PictureSize Pick(const std::array<PictureSize, N>& size
 
 PictureSize SampleSize(PictureSet set, int item) {
     const int rank = RankInSet(set, item);
-    switch (set) {
-    case PictureSet::Set0:
+    switch (set.subject()) {
+    case PictureSubject::WholePlant:
         return Pick(Sizes0, rank);
-    case PictureSet::Set2:
+    case PictureSubject::Flowers:
         return Pick(Sizes2, rank);
-    case PictureSet::Set3:
+    case PictureSubject::Detail:
         return Pick(Sizes3, rank);
     }
     return Pick(Sizes0, rank);
 }
 
 std::uint64_t SampleSeed(PictureSet set, int item) {
-    return 0x4B76746C00000000ULL + static_cast<std::uint64_t>(static_cast<int>(set)) * 1000 +
+    return 0x4B76746C00000000ULL + static_cast<std::uint64_t>(set.folder()) * 1000 +
            static_cast<std::uint64_t>(item);
 }
 

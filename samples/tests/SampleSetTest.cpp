@@ -273,7 +273,7 @@ TEST_F(SampleSetTest, ARedrawnItemIsRecognisedAmongTheSet) {
                                                            distance(d.redraws[r], nearest->own)))
                     nearest = &other;
             EXPECT_EQ(nearest->item, d.item)
-                << "set " << static_cast<int>(d.set) << ", drawing " << r;
+                << "set " << d.set.folder() << ", drawing " << r;
         }
     }
 }
@@ -301,7 +301,7 @@ TEST_F(SampleSetTest, EveryTwoPlantsOfASetLookApart) {
                 continue;
             ++pairs;
             EXPECT_GT(distance(a.own, b.own), bar)
-                << "set " << static_cast<int>(a.set) << ": items " << a.item << " and " << b.item;
+                << "set " << a.set.folder() << ": items " << a.item << " and " << b.item;
         }
     }
     EXPECT_EQ(pairs, 66 + 105 + 3); // 12, 15 and 3 pictures

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
                         auto* px =
                             &image.pixels[static_cast<std::size_t>((y * image.width + x) * 3)];
                         px[0] = static_cast<std::uint8_t>((item * 53) % 128 + x / 4);
-                        px[1] = static_cast<std::uint8_t>(static_cast<int>(set) * 30 + y / 3);
+                        px[1] = static_cast<std::uint8_t>(set.folder() * 30 + y / 3);
                         px[2] = static_cast<std::uint8_t>((item * 97) % 256);
                     }
                 kvetlor::WriteBytes(folder / kvetlor::PicturePath(set, item),

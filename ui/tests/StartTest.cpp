@@ -47,7 +47,7 @@ void WritePhotographs(const QString& folder, const std::function<QString(int)>& 
         for (PictureSet set : PictureSets)
             if (HasPicture(set, item)) {
                 const QString dir =
-                    QStringLiteral("%1/obr/%2").arg(folder).arg(static_cast<int>(set));
+                    QStringLiteral("%1/obr/%2").arg(folder).arg(set.folder());
                 MakeFolder(dir);
                 WriteBytes((dir + u'/' + name(item)).toStdString(), jpeg);
             }

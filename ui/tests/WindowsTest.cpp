@@ -68,14 +68,14 @@ protected:
 std::vector<std::uint8_t> Photograph(int item, PictureSet set) {
     RawImage image;
     image.width = 40 + item;
-    image.height = 30 + static_cast<int>(set);
+    image.height = 30 + set.folder();
     image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3),
                         static_cast<std::uint8_t>(item * 13));
     return EncodeJpeg(image);
 }
 
 QSize PhotographSize(int item, PictureSet set) {
-    return {40 + item, 30 + static_cast<int>(set)};
+    return {40 + item, 30 + set.folder()};
 }
 
 // Every catalogue photograph in a fresh folder, which is the working directory meanwhile.
@@ -110,7 +110,7 @@ private:
 std::vector<std::uint8_t> OtherPhotograph(int item, PictureSet set) {
     RawImage image;
     image.width = 20 + item;
-    image.height = 10 + static_cast<int>(set);
+    image.height = 10 + set.folder();
     image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3), 200);
     return EncodeJpeg(image);
 }
@@ -1136,7 +1136,7 @@ private slots:
             const QSize size(box->picture().width(), box->picture().height());
             QCOMPARE(!box->picture().empty(), showsPicture);
             if (showsPicture)
-                QCOMPARE(size, otherSize ? QSize(20 + item, 10 + static_cast<int>(PictureSets[i]))
+                QCOMPARE(size, otherSize ? QSize(20 + item, 10 + PictureSets[i].folder())
                                          : PhotographSize(item, PictureSets[i]));
         }
     }
