@@ -7,10 +7,15 @@
 #include "pictures/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
+#include "quiz/Catalogue.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/QuestionPictures.h"
+#include "QuestionPicturesProbe.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
+#include <QDir>
 #include <QThread>
 #include <QImage>
 #include <QImageReader>
@@ -39,6 +44,16 @@ constexpr int PhotoWidth = 4000;
 constexpr int PhotoHeight = 3000;
 constexpr int BoxWidth = 409;
 constexpr int BoxHeight = 529;
+
+// The first plant with a photograph in every set: a question of three photographs.
+constexpr int ThreePhotographItem = [] {
+    for (int item = 0; item < ItemCount; ++item)
+        if (std::all_of(PictureSets.begin(), PictureSets.end(),
+                        [item](PictureSet set) { return HasPicture(set, item); }))
+            return item;
+    return -1;
+}();
+static_assert(IsItem(ThreePhotographItem));
 
 // Smooth gradients, a few soft blobs and grainy noise: compresses like a photograph (about
 // 5.7 MB at quality 90), not like a flat test card.
@@ -70,7 +85,8 @@ struct Photos {
     fs::path folder;
     Bytes colour;
     Bytes grey;
-    std::array<fs::path, 3> files;
+    // The question's three photographs, as obr/ under folder holds them.
+    std::array<fs::path, PicturesPerQuestion> files;
 
     Photos() {
         folder = fs::temp_directory_path() / ("kvetlor-bench-" + std::to_string(::getpid()));
@@ -79,9 +95,9 @@ struct Photos {
         options.subsampleChroma = true;
         colour = EncodeJpeg(PhotoLike(PhotoWidth, PhotoHeight, false), options);
         grey = EncodeJpeg(PhotoLike(PhotoWidth, PhotoHeight, true), options);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            files[i] = folder / ("photo" + std::to_string(i) + ".jpg");
-            WriteBytes(files[i], colour);
+        for (PictureSet set : PictureSets) {
+            files[set.order()] = folder / PicturePath(set, ThreePhotographItem);
+            WriteBytes(files[set.order()], colour);
         }
     }
     ~Photos() {
@@ -311,58 +327,67 @@ void BM_PressToPainted(benchmark::State& state) {
     state.counters["decoded_MB"] = kept / 1e6;
 }
 
-// The quiz window's three picture boxes and its preparer, sharing one image pool as the window's
-// do, painted into one target.
+class SilentErrors final : public ErrorDisplay {
+protected:
+    void present(const QString&, const QString&) override {}
+};
+
+// The quiz window's photographs as it shows them, the question's three photographs in its boxes,
+// each painted into one target.
 struct QuizBoxes {
     QImage target = Target();
-    std::array<PictureBox, 3> boxes;
-    PicturePreparer preparer;
-    std::shared_ptr<ImagePool> pool = std::make_shared<ImagePool>();
-    std::vector<fs::path> paths{photos().files.begin(), photos().files.end()};
+    QWidget area;
+    SilentErrors errors;
+    QuestionPictures pictures{MakeBoxes(area), area, errors};
+    QString workingDirectory = QDir::currentPath();
     bool ahead = true;
 
-    QuizBoxes() {
-        for (PictureBox& box : boxes) {
-            box.resize(BoxWidth, BoxHeight);
-            box.setImagePool(pool);
+    static QuestionPictures::Boxes MakeBoxes(QWidget& area) {
+        QuestionPictures::Boxes boxes{};
+        for (PictureBox*& box : boxes) {
+            box = new PictureBox(&area);
+            box->resize(BoxWidth, BoxHeight);
         }
-        preparer.setImagePool(pool);
-        QObject::connect(&preparer, &PicturePreparer::pictureTaken,
-                         [this](std::size_t index, const PreparedPicture& picture) {
-                             ahead = ahead && picture.ahead;
-                             boxes[index].setPicture(picture.picture);
-                         });
+        return boxes;
     }
 
-    // One press as the window makes it: let the previous question's pictures go off this thread,
-    // take this question's, swap them into the boxes, and paint the three boxes. Returns whether
-    // all three came prepared.
+    QuizBoxes() {
+        // The quiz reads obr/ where it runs.
+        QDir::setCurrent(QString::fromStdString(photos().folder.string()));
+        QObject::connect(&pictures, &QuestionPictures::pictureArrived,
+                         [this](PictureSet, bool preparedAhead) {
+                             ahead = ahead && preparedAhead;
+                         });
+    }
+    ~QuizBoxes() { QDir::setCurrent(workingDirectory); }
+    QuizBoxes(const QuizBoxes&) = delete;
+    QuizBoxes& operator=(const QuizBoxes&) = delete;
+
+    PicturePreparer& preparer() { return QuestionPicturesProbe::preparer(pictures); }
+
+    // One press as the window makes it, and the three boxes painted. Returns whether all three
+    // came prepared.
     bool press() {
-        std::vector<JpegPicture> outgoing;
-        for (PictureBox& box : boxes) {
-            outgoing.push_back(box.picture());
-            box.clear();
-        }
-        preparer.release(std::move(outgoing));
         ahead = true;
         // The window's event loop, for as long as the pictures take to come back.
         QEventLoop loop;
         const auto taken =
-            QObject::connect(&preparer, &PicturePreparer::takenAll, &loop, &QEventLoop::quit);
-        preparer.take(paths);
+            QObject::connect(&pictures, &QuestionPictures::allArrived, &loop, &QEventLoop::quit);
+        pictures.show(ThreePhotographItem);
         loop.exec();
         QObject::disconnect(taken);
-        for (PictureBox& box : boxes)
-            box.render(&target);
+        for (PictureSet set : PictureSets)
+            pictures.box(set).render(&target);
         return ahead;
     }
 
     // File bytes and full-size decoded images held by the boxes and the preparer.
-    double heldBytes() const {
-        double held = static_cast<double>(preparer.heldBytes());
-        for (const PictureBox& box : boxes) {
-            held += static_cast<double>(box.picture().byteCount());
-            if (const auto image = box.picture().decodedImage())
+    double heldBytes() {
+        double held = static_cast<double>(preparer().heldBytes());
+        for (PictureSet set : PictureSets) {
+            const JpegPicture& picture = pictures.box(set).picture();
+            held += static_cast<double>(picture.byteCount());
+            if (const auto image = picture.decodedImage())
                 held += static_cast<double>(image->stride()) * image->height;
         }
         return held;
@@ -376,8 +401,8 @@ void BM_PressPrepared(benchmark::State& state) {
     bool allAhead = true;
     for (auto _ : state) {
         state.PauseTiming();
-        quiz.preparer.prepare(quiz.paths);
-        while (!quiz.preparer.ready())
+        quiz.pictures.prepareAhead(ThreePhotographItem);
+        while (!quiz.preparer().ready())
             QThread::msleep(1);
         state.ResumeTiming();
         allAhead = quiz.press() && allAhead;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <utility>
 
 class QAbstractButton;
@@ -35,7 +36,7 @@ struct ControlPlace {
 
 // Creates a W owned by parent, named name and placed as places says for that name.
 template <class W>
-W* MakeControl(QWidget& parent, const char* name, std::span<const ControlPlace> places);
+W* MakeControl(QWidget& parent, std::string_view name, std::span<const ControlPlace> places);
 
 void PlaceControl(QWidget& control, std::span<const ControlPlace> places);
 
@@ -151,9 +152,9 @@ private:
 };
 
 template <class W>
-W* MakeControl(QWidget& parent, const char* name, std::span<const ControlPlace> places) {
+W* MakeControl(QWidget& parent, std::string_view name, std::span<const ControlPlace> places) {
     auto* control = new W(&parent);
-    control->setObjectName(QString::fromLatin1(name));
+    control->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     PlaceControl(*control, places);
     return control;
 }

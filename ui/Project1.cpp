@@ -80,6 +80,7 @@ int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
     kvetlor::TForm1 form1(errors);
     WaitForFirstPictures(form1);
     kvetlor::TForm2 form2(form1, errors);
+    form1.setStartWindow(&form2);
     QApplication::exec();
     return 0;
 }

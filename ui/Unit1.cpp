@@ -1,10 +1,8 @@
 #include "ui/Unit1.h"
 
-#include "pictures/JpegCodec.h"
 #include "pictures/PictureBox.h"
-#include "pictures/PicturePreparer.h"
 #include "quiz/Catalogue.h"
-#include "ui/ErrorDisplay.h"
+#include "ui/QuestionPictures.h"
 #include "ui/Unit2.h"
 
 #include <QCloseEvent>
@@ -13,12 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <vector>
 
 namespace kvetlor {
 
@@ -65,20 +59,10 @@ QString Caption(ButtonPhase phase) {
     return Text(ButtonPhaseCaption(phase));
 }
 
-// The photographs item shows, in the order of PictureSets.
-std::vector<std::filesystem::path> ItemPicturePaths(int item) {
-    std::vector<std::filesystem::path> paths;
-    for (PictureSet set : PictureSets)
-        if (HasPicture(set, item))
-            paths.push_back(PicturePath(set, item));
-    return paths;
-}
-
 } // namespace
 
 TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     : FormWindow(QStringLiteral("Kvetlor"), QSize(1018, 589))
-    , errors_(errors)
     , seed_(std::move(seed)) {
     setObjectName(QStringLiteral("Form1"));
     setFont(TimesBoldItalic());
@@ -86,9 +70,15 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     // Created in tab order; Image2 after the other two, so it lies above them.
     GroupBox1 = MakeControl<QGroupBox>(*this, "GroupBox1", Places);
     SetColours(*GroupBox1, {{QPalette::WindowText, Qt::white}});
-    Image1 = MakeControl<PictureBox>(*GroupBox1, "Image1", Places);
-    Image3 = MakeControl<PictureBox>(*GroupBox1, "Image3", Places);
-    Image2 = MakeControl<PictureBox>(*GroupBox1, "Image2", Places);
+    QuestionPictures::Boxes boxes{};
+    for (PictureSet set : PictureSets) {
+        PictureBox* box = MakeControl<PictureBox>(*GroupBox1, set.boxName(), Places);
+        NameControl(*box, Text(set.spokenName()));
+        boxes[set.order()] = box;
+    }
+    Image1 = boxes[PictureSet::Set0.order()];
+    Image3 = boxes[PictureSet::Set2.order()];
+    Image2 = boxes[PictureSet::Set3.order()];
 
     GroupBox2 = MakeControl<QGroupBox>(*this, "GroupBox2", Places);
     Label1 = MakeControl<QLabel>(*GroupBox2, "Label1", Places);
@@ -126,38 +116,24 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     setTabOrder(ComboBox1, Edit1);
     setTabOrder(Edit1, BitBtn1);
 
-    // What a screen reader reads. The photographs are named by their place, never by the plant,
-    // which would give the answer away, and numbered as the eye meets them: left, right, then the
-    // lower middle one (sets 0, 2 and 3). The button and Label1 read their texts.
+    // What a screen reader reads; the photographs took their names from the set table. The
+    // button and Label1 read their texts.
     NameControl(*GroupBox1, QStringLiteral("Fotografie"));
-    NameControl(*Image1, QStringLiteral("Fotografie 1"));
-    NameControl(*Image3, QStringLiteral("Fotografie 2"));
-    NameControl(*Image2, QStringLiteral("Fotografie 3"));
     NameControl(*GroupBox2, QStringLiteral("Odpověď"));
     NameControl(*ComboBox1, QStringLiteral("Název rostliny"),
                 QStringLiteral("Vyberte název rostliny ze seznamu"));
     NameControl(*Edit1, QStringLiteral("Název rostliny"), QStringLiteral("Napište název rostliny"));
     NameControl(*GroupBox3, QStringLiteral("Oprava"));
 
-    for (PictureBox* box : {Image1, Image3, Image2}) {
-        box->setImagePool(pool_);
-        connect(box, &PictureBox::decodeFailed, this, &TForm1::reportPictureError);
-    }
+    pictures_ = new QuestionPictures(boxes, *GroupBox1, errors, this);
+    connect(pictures_, &QuestionPictures::allArrived, this, &TForm1::prepareNextQuestion);
+    connect(pictures_, &QuestionPictures::allArrived, this, &TForm1::picturesArrived);
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
     connect(Image2, &PictureBox::clicked, this, &TForm1::Image2Click);
     connect(Image3, &PictureBox::clicked, this, &TForm1::Image3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     activation_ = new ActivationWatch(*this);
     connect(activation_, &ActivationWatch::activated, this, &TForm1::FormActivate);
-    preparer_ = new PicturePreparer(this);
-    preparer_->setImagePool(pool_);
-    connect(preparer_, &PicturePreparer::pictureTaken, this, &TForm1::showTakenPicture);
-    connect(preparer_, &PicturePreparer::takenAll, this, &TForm1::prepareNextQuestion);
-    connect(preparer_, &PicturePreparer::takenAll, this, &TForm1::picturesArrived);
-    pictureHold_ = new QTimer(this);
-    pictureHold_->setSingleShot(true);
-    pictureHold_->setInterval(16);
-    connect(pictureHold_, &QTimer::timeout, this, &TForm1::releasePictureArea);
 
     FormCreate();
 }
@@ -167,8 +143,12 @@ void TForm1::setStartWindow(TForm2* startWindow) {
     activation_->setOrigin(startWindow);
 }
 
+PictureBox* TForm1::box(PictureSet set) const {
+    return &pictures_->box(set);
+}
+
 bool TForm1::picturesPending() const {
-    return preparer_->taking();
+    return pictures_->pending();
 }
 
 void TForm1::FormCreate() {
@@ -187,17 +167,12 @@ void TForm1::FormActivate() {
     if (startWindow_ == nullptr)
         return;
     startWindow_->hide();
-    if (startWindow_->RadioButton1->isChecked()) {
-        round_.Advanced = false;
-        ComboBox1->show();
-        HideControl(*Edit1);
-        Label1->setBuddy(ComboBox1);
-    } else if (startWindow_->RadioButton2->isChecked()) {
-        round_.Advanced = true;
-        Edit1->show();
-        HideControl(*ComboBox1);
-        Label1->setBuddy(Edit1);
-    }
+    round_.Advanced = startWindow_->advancedChosen();
+    QWidget* answer = round_.Advanced ? static_cast<QWidget*>(Edit1) : ComboBox1;
+    QWidget* other = round_.Advanced ? static_cast<QWidget*>(ComboBox1) : Edit1;
+    answer->show();
+    HideControl(*other);
+    Label1->setBuddy(answer);
     // A round's first question is shown now; coming back from the picture view to a question
     // already shown leaves the focus where the user had it.
     if (newRound_) {
@@ -280,11 +255,8 @@ void TForm1::nextQuestion() {
 
 void TForm1::endRound(int wrongAnswers) {
     if (startWindow_ != nullptr)
-        startWindow_->ShowResult();
+        startWindow_->ShowResult(SummariseRound(round_, wrongAnswers));
     hide();
-    if (startWindow_ != nullptr)
-        AnnounceLabel(*startWindow_->Label1,
-                      Text(ScoreText(round_.Advanced, wrongAnswers, round_.QuestionNo)));
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     newRound_ = true;
     BeginRound(round_);
@@ -305,76 +277,12 @@ void TForm1::showQuestionNo() {
 }
 
 void TForm1::LoadItemPictures() {
-    const std::array<PictureBox*, 3> boxes{Image1, Image3, Image2};
-    holdPictureArea();
-    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
-    // question's images are freed off this thread, unless something else still shows them, and
-    // before this question's files are read: their memory goes back to the pool for them.
-    std::vector<JpegPicture> outgoing;
-    for (PictureBox* box : boxes) {
-        box->hide();
-        outgoing.push_back(box->picture());
-        box->clear();
-    }
-    preparer_->release(std::move(outgoing));
-    // Prepared while the last question was answered, or read and decoded now, all at once; each
-    // comes to its box from the preparer, a file that does not answer with its error.
-    std::vector<std::filesystem::path> paths;
-    takenBoxes_ = {};
-    for (std::size_t i = 0; i < PictureSets.size(); ++i) {
-        if (!HasPicture(PictureSets[i], round_.CurrentItem))
-            continue;
-        takenBoxes_[paths.size()] = boxes[i];
-        paths.push_back(PicturePath(PictureSets[i], round_.CurrentItem));
-        boxes[i]->show();
-    }
-    preparer_->take(paths);
+    pictures_->show(round_.CurrentItem);
 }
 
-void TForm1::showTakenPicture(std::size_t index, const PreparedPicture& prepared) {
-    PictureBox& box = *takenBoxes_.at(index);
-    if (prepared.loadError) {
-        // Never leave an earlier plant's photograph in the box; the other sets still load.
-        box.clear();
-        reportPictureError(QString::fromUtf8(prepared.loadError->c_str()));
-    } else {
-        box.setPicture(prepared.picture);
-    }
-}
-
+// The question's photographs are all in: the next question's are read meanwhile.
 void TForm1::prepareNextQuestion() {
-    releasePictureArea();
-    // The next question's photographs are decoded while this one's are held: both share a budget.
-    DecodeCost shown;
-    for (const PictureBox* box : {Image1, Image3, Image2})
-        shown = Combine(shown, box->picture().cost());
-    preparer_->prepare(ItemPicturePaths(round_.NextItem), shown);
-}
-
-void TForm1::holdPictureArea() {
-    if (!GroupBox1->isVisible())
-        return;
-    GroupBox1->setUpdatesEnabled(false);
-    pictureHold_->start();
-}
-
-void TForm1::releasePictureArea() {
-    pictureHold_->stop();
-    if (!GroupBox1->updatesEnabled())
-        GroupBox1->setUpdatesEnabled(true);
-}
-
-void TForm1::reportPictureError(const QString& message) {
-    // What the box is about must be on screen under it, not the last question's photographs.
-    releasePictureArea();
-    pendingErrors_ << message;
-    // A box is open: the rest follow it when it is dismissed, in the order they came.
-    if (reportingErrors_)
-        return;
-    reportingErrors_ = true;
-    while (!pendingErrors_.isEmpty())
-        errors_.report(pendingErrors_.takeFirst());
-    reportingErrors_ = false;
+    pictures_->prepareAhead(round_.NextItem);
 }
 
 QAbstractButton* TForm1::defaultButton() const {

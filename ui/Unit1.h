@@ -1,16 +1,11 @@
 #pragma once
 
-#include "pictures/ImagePool.h"
 #include "quiz/RoundRules.h"
 #include "ui/FormKit.h"
 
-#include <QStringList>
-#include <array>
-#include <cstddef>
-#include <memory>
+#include <QPointer>
 
 class QGroupBox;
-class QTimer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,8 +14,7 @@ namespace kvetlor {
 
 class ErrorDisplay;
 class PictureBox;
-class PicturePreparer;
-struct PreparedPicture;
+class QuestionPictures;
 class TForm2;
 
 // The quiz window: the question's photographs, its number, the answer control of the level, the
@@ -32,10 +26,13 @@ public:
     // seed feeds each draw of the next item; the program uses the clock.
     explicit TForm1(ErrorDisplay& errors, SeedSource seed = ClockSeed);
 
-    // The start window is created after this one and links itself here; null unlinks it.
+    // The start window, created after this one: the level is read from it, the score and the
+    // enlarged photograph shown in it.
     void setStartWindow(TForm2* startWindow);
 
     const RoundState& round() const { return round_; }
+    // The box that shows set's photographs.
+    PictureBox* box(PictureSet set) const;
     // Whether the question's photographs are still on their way from the workers.
     bool picturesPending() const;
 
@@ -76,36 +73,16 @@ private:
     void nextQuestion();
     void endRound(int wrongAnswers);
     void showQuestionNo();
-    // Puts a photograph of the question into its box as it comes from the preparer.
-    void showTakenPicture(std::size_t index, const PreparedPicture& prepared);
-    // The question's photographs are all in: the next question's are read meanwhile.
     void prepareNextQuestion();
-    // Every failure to load or draw a photograph is told through here, one box at a time.
-    void reportPictureError(const QString& message);
-    // The photograph area keeps what it shows until the question's photographs are in, for one
-    // frame at most, so that prepared ones replace the last question's in one step.
-    void holdPictureArea();
-    void releasePictureArea();
     void focusAnswer();
 
-    ErrorDisplay& errors_;
     SeedSource seed_;
     RoundState round_;
-    TForm2* startWindow_ = nullptr;
+    QPointer<TForm2> startWindow_;
     ActivationWatch* activation_ = nullptr;
-    // Reads and decodes the next question's photographs while this one is answered.
-    PicturePreparer* preparer_ = nullptr;
-    // Shared by the boxes and the preparer: each question's photographs reuse the last ones'
-    // memory.
-    std::shared_ptr<ImagePool> pool_ = std::make_shared<ImagePool>();
+    QuestionPictures* pictures_ = nullptr;
     // Set until the quiz window takes the focus for a round's first question.
     bool newRound_ = true;
-    // The boxes of the question's photographs, in the order they were asked for.
-    std::array<PictureBox*, 3> takenBoxes_{};
-    QTimer* pictureHold_ = nullptr;
-    // Errors still to be shown while a box is open, and whether one is.
-    QStringList pendingErrors_;
-    bool reportingErrors_ = false;
 };
 
 } // namespace kvetlor

@@ -2,7 +2,6 @@
 
 #include "pictures/PictureBox.h"
 #include "ui/ErrorDisplay.h"
-#include "ui/Unit1.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,7 +33,7 @@ constexpr QSize ResultOuterSize{392, 183};
 
 } // namespace
 
-TForm2::TForm2(TForm1& quizWindow, ErrorDisplay& errors)
+TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     : FormWindow(QStringLiteral("Start page"), QSize(386, 157))
     , quizWindow_(quizWindow) {
     setObjectName(QStringLiteral("Form2"));
@@ -89,12 +88,7 @@ TForm2::TForm2(TForm1& quizWindow, ErrorDisplay& errors)
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 
-    quizWindow_.setStartWindow(this);
     FormCreate();
-}
-
-TForm2::~TForm2() {
-    quizWindow_.setStartWindow(nullptr);
 }
 
 void TForm2::FormCreate() {
@@ -127,6 +121,10 @@ void TForm2::Image1Click() {
     hide();
 }
 
+bool TForm2::advancedChosen() const {
+    return RadioButton2->isChecked();
+}
+
 void TForm2::ShowPictureView(const PictureBox& box) {
     // Maximised before it is mapped, so the window system shows it maximised in one step; a
     // picture view left minimised comes back maximised.
@@ -144,7 +142,7 @@ void TForm2::ShowPictureView(const PictureBox& box) {
     activateWindow();
 }
 
-void TForm2::ShowResult() {
+void TForm2::ShowResult(const RoundSummary& round) {
     // Back to normal before it is mapped, so it never shows maximised on the way.
     pictureView_ = false;
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
@@ -158,6 +156,8 @@ void TForm2::ShowResult() {
     show();
     raise();
     activateWindow();
+    const std::string score = ScoreText(round);
+    AnnounceLabel(*Label1, QString::fromUtf8(score.data(), static_cast<qsizetype>(score.size())));
 }
 
 // The enlarged photograph's box takes the window's outer size, frame included, so it reaches a

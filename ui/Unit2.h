@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quiz/RoundRules.h"
 #include "ui/FormKit.h"
 
 class QGroupBox;
@@ -11,16 +12,15 @@ namespace kvetlor {
 
 class ErrorDisplay;
 class PictureBox;
-class TForm1;
 
 // The start window: the level panel, the result panel and the enlarged picture view in one
-// window. Shows itself on creation; afterwards it is only hidden and shown again.
+// window. Shows itself on creation; afterwards it is only hidden and shown again. "OK" on the
+// level panel shows quizWindow, which reads the chosen level from here.
 class TForm2 : public FormWindow {
     Q_OBJECT
 
 public:
-    TForm2(TForm1& quizWindow, ErrorDisplay& errors);
-    ~TForm2() override;
+    TForm2(QWidget& quizWindow, ErrorDisplay& errors);
 
     // The controls by their designer names, owned by the window.
     PictureBox* Image1 = nullptr;
@@ -40,8 +40,12 @@ public:
     void FormClose();
     void Image1Click();
 
+    // Whether the level panel has "Pokročilý" checked rather than "Začátečník".
+    bool advancedChosen() const;
+
     void ShowPictureView(const PictureBox& box);
-    void ShowResult();
+    // The result panel, with the round's score.
+    void ShowResult(const RoundSummary& round);
 
 protected:
     QAbstractButton* defaultButton() const override;
@@ -53,7 +57,7 @@ protected:
 private:
     void fitPictureView();
 
-    TForm1& quizWindow_;
+    QWidget& quizWindow_;
     bool pictureView_ = false;
 };
 

@@ -216,6 +216,7 @@ private slots:
     void twoHundredRounds() {
         form1_ = std::make_unique<TForm1>(errors_, [n = 0u]() mutable { return ++n; });
         form2_ = std::make_unique<TForm2>(*form1_, errors_);
+        form1_->setStartWindow(form2_.get());
 
         std::vector<double> raw;
         std::vector<double> held;

@@ -73,6 +73,7 @@ private:
 QString PlayRoundOfWrongAnswers(ErrorDisplay& errors) {
     TForm1 form1(errors);
     TForm2 form2(form1, errors);
+    form1.setStartWindow(&form2);
     // Each question's photographs come from the workers a moment after its press.
     const auto arrived = [&] { return QTest::qWaitFor([&] { return !form1.picturesPending(); }); };
     if (!arrived())

@@ -133,6 +133,8 @@ struct Windows {
     TForm1 form1{errors, [this] { return ++seeds; }};
     TForm2 form2{form1, errors};
 
+    Windows() { form1.setStartWindow(&form2); }
+
     template <class T> T* get(QWidget& window, const char* name) {
         T* control = window.findChild<T*>(QString::fromLatin1(name));
         if (control == nullptr)

@@ -1,0 +1,137 @@
+#include "ui/QuestionPictures.h"
+
+#include "pictures/JpegCodec.h"
+#include "pictures/PictureBox.h"
+#include "pictures/PicturePreparer.h"
+#include "ui/ErrorDisplay.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <vector>
+
+namespace kvetlor {
+
+namespace {
+
+// The sets item has photographs in, in the order of PictureSets.
+std::vector<PictureSet> SetsOf(int item) {
+    std::vector<PictureSet> sets;
+    for (PictureSet set : PictureSets)
+        if (HasPicture(set, item))
+            sets.push_back(set);
+    return sets;
+}
+
+std::vector<std::filesystem::path> PicturePaths(int item) {
+    std::vector<std::filesystem::path> paths;
+    for (PictureSet set : SetsOf(item))
+        paths.push_back(PicturePath(set, item));
+    return paths;
+}
+
+} // namespace
+
+QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDisplay& errors,
+                                   QObject* parent)
+    : QObject(parent)
+    , boxes_(boxes)
+    , area_(area)
+    , errors_(errors)
+    , preparer_(new PicturePreparer(this))
+    , hold_(new QTimer(this)) {
+    for (PictureBox* box : boxes_) {
+        box->setImagePool(pool_);
+        connect(box, &PictureBox::decodeFailed, this, &QuestionPictures::reportError);
+    }
+    preparer_->setImagePool(pool_);
+    connect(preparer_, &PicturePreparer::pictureTaken, this, &QuestionPictures::takePicture);
+    connect(preparer_, &PicturePreparer::takenAll, this, &QuestionPictures::picturesTaken);
+    hold_->setSingleShot(true);
+    hold_->setInterval(16);
+    connect(hold_, &QTimer::timeout, this, &QuestionPictures::releaseArea);
+}
+
+QuestionPictures::~QuestionPictures() = default;
+
+void QuestionPictures::show(int item) {
+    holdArea();
+    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
+    // question's images are freed off this thread, unless something else still shows them, and
+    // before this question's files are read: their memory goes back to the pool for them.
+    std::vector<JpegPicture> outgoing;
+    for (PictureBox* box : boxes_) {
+        box->hide();
+        outgoing.push_back(box->picture());
+        box->clear();
+    }
+    preparer_->release(std::move(outgoing));
+    // Prepared while the last question was answered, or read and decoded now, all at once; each
+    // comes to its box from the preparer, a file that does not answer with its error.
+    taken_ = {};
+    const std::vector<PictureSet> sets = SetsOf(item);
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        taken_[i] = sets[i];
+        box(sets[i]).show();
+    }
+    preparer_->take(PicturePaths(item));
+}
+
+void QuestionPictures::prepareAhead(int item) {
+    // The next question's photographs are decoded while this one's are held: both share a budget.
+    DecodeCost shown;
+    for (const PictureBox* box : boxes_)
+        shown = Combine(shown, box->picture().cost());
+    preparer_->prepare(PicturePaths(item), shown);
+}
+
+bool QuestionPictures::pending() const {
+    return preparer_->taking();
+}
+
+void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& prepared) {
+    const PictureSet set = taken_.at(index).value();
+    PictureBox& target = box(set);
+    if (prepared.loadError) {
+        // Never leave an earlier plant's photograph in the box; the other sets still load.
+        target.clear();
+        emit pictureFailed(set);
+        reportError(QString::fromUtf8(prepared.loadError->c_str()));
+    } else {
+        target.setPicture(prepared.picture);
+        emit pictureArrived(set, prepared.ahead);
+    }
+}
+
+void QuestionPictures::picturesTaken() {
+    releaseArea();
+    emit allArrived();
+}
+
+void QuestionPictures::holdArea() {
+    if (!area_.isVisible())
+        return;
+    area_.setUpdatesEnabled(false);
+    hold_->start();
+}
+
+void QuestionPictures::releaseArea() {
+    hold_->stop();
+    if (!area_.updatesEnabled())
+        area_.setUpdatesEnabled(true);
+}
+
+void QuestionPictures::reportError(const QString& message) {
+    // What the box is about must be on screen under it, not the last question's photographs.
+    releaseArea();
+    pendingErrors_ << message;
+    // A box is open: the rest follow it when it is dismissed, in the order they came.
+    if (reporting_)
+        return;
+    reporting_ = true;
+    while (!pendingErrors_.isEmpty())
+        errors_.report(pendingErrors_.takeFirst());
+    reporting_ = false;
+}
+
+} // namespace kvetlor

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pictures/ImagePool.h"
+#include "quiz/Catalogue.h"
+
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class QWidget;
+
+namespace kvetlor {
+
+class ErrorDisplay;
+class PictureBox;
+class PicturePreparer;
+struct PreparedPicture;
+
+// A question's photographs in the quiz window: which box shows which set, the files read and
+// decoded on worker threads (the next question's while this one is answered), the photograph area
+// held until they are in, and every failure told one error box at a time, in the order it came.
+class QuestionPictures : public QObject {
+    Q_OBJECT
+
+public:
+    using Boxes = std::array<PictureBox*, PicturesPerQuestion>;
+
+    // boxes by set, in the order of PictureSets, all children of area; errors is told of every
+    // photograph that fails to load or decode.
+    QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDisplay& errors,
+                     QObject* parent = nullptr);
+    ~QuestionPictures() override;
+    QuestionPictures(const QuestionPictures&) = delete;
+    QuestionPictures& operator=(const QuestionPictures&) = delete;
+
+    PictureBox& box(PictureSet set) const { return *boxes_[set.order()]; }
+
+    // Shows item's photographs: the boxes of its sets are shown at once and each is filled as its
+    // picture arrives; the other boxes are hidden. The last question's pictures go.
+    void show(int item);
+    // Reads and decodes item's photographs in the background, for the show() that follows.
+    void prepareAhead(int item);
+    // Whether photographs of the last show() are still on their way.
+    bool pending() const;
+
+    // Tells a photograph's failure, after those still waiting for their box to be dismissed.
+    void reportError(const QString& message);
+
+signals:
+    // set's photograph is in its box; preparedAhead when it was read before show() asked.
+    void pictureArrived(kvetlor::PictureSet set, bool preparedAhead);
+    // set's photograph could not be loaded: its box stays empty and the error is told.
+    void pictureFailed(kvetlor::PictureSet set);
+    // Every photograph of the last show() is in its box, or told as failed.
+    void allArrived();
+
+private:
+    friend struct QuestionPicturesProbe;
+
+    void takePicture(std::size_t index, const PreparedPicture& prepared);
+    void picturesTaken();
+    // The area keeps what it shows until the question's photographs are in, for one frame at
+    // most, so that prepared ones replace the last question's in one step.
+    void holdArea();
+    void releaseArea();
+
+    Boxes boxes_;
+    QWidget& area_;
+    ErrorDisplay& errors_;
+    // Shared by the boxes and the preparer: each question's photographs reuse the last ones'
+    // memory.
+    std::shared_ptr<ImagePool> pool_ = std::make_shared<ImagePool>();
+    PicturePreparer* preparer_ = nullptr;
+    // The sets of the last show(), in the order their paths were asked for.
+    std::array<std::optional<PictureSet>, PicturesPerQuestion> taken_{};
+    QTimer* hold_ = nullptr;
+    // Errors still to be shown while a box is open, and whether one is.
+    QStringList pendingErrors_;
+    bool reporting_ = false;
+};
+
+} // namespace kvetlor
