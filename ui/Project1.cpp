@@ -1,6 +1,6 @@
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
-#include "ui/FormKit.h"
+#include "ui/Look.h"
 #include "ui/QtTranslation.h"
 #include "ui/StartFolder.h"
 #include "ui/Unit1.h"

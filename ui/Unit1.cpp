@@ -2,6 +2,11 @@
 
 #include "pictures/PictureBox.h"
 #include "quiz/Catalogue.h"
+#include "ui/Accessibility.h"
+#include "ui/ActivationWatch.h"
+#include "ui/ControlPlace.h"
+#include "ui/ListComboBox.h"
+#include "ui/Look.h"
 #include "ui/QuestionPictures.h"
 #include "ui/Unit2.h"
 
@@ -12,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
-#include <cmath>
 
 namespace kvetlor {
 
@@ -36,23 +40,6 @@ constexpr std::array<ControlPlace, 13> Places{{
 
 QString Text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-// Relative luminance as the WCAG contrast ratio uses it: 0 for black, 1 for white.
-double Luminance(const QColor& colour) {
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-// The quiz button keeps its black text in the system's button colour, as long as black reads
-// on it (4.5:1, the least for text); a dark theme's button (about 2:1) gives way to the light
-// button face that the black text was chosen for.
-QColor QuizButtonFace(const QColor& system) {
-    const double blackContrast = (Luminance(system) + 0.05) / 0.05;
-    return blackContrast >= 4.5 ? system : QColor(240, 240, 240);
 }
 
 QString Caption(ButtonPhase phase) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quiz/RoundRules.h"
-#include "ui/FormKit.h"
+#include "ui/FormWindow.h"
 
 #include <QPointer>
 
@@ -12,7 +12,9 @@ class QPushButton;
 
 namespace kvetlor {
 
+class ActivationWatch;
 class ErrorDisplay;
+class ListComboBox;
 class PictureBox;
 class QuestionPictures;
 class TForm2;

@@ -1,7 +1,10 @@
 #include "ui/Unit2.h"
 
 #include "pictures/PictureBox.h"
+#include "ui/Accessibility.h"
+#include "ui/ControlPlace.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Look.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

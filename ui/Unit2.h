@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quiz/RoundRules.h"
-#include "ui/FormKit.h"
+#include "ui/FormWindow.h"
 
 class QGroupBox;
 class QLabel;

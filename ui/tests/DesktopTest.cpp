@@ -2,7 +2,7 @@
 // under a dark theme, the window icon at the sizes desktops use. Offscreen, under
 // LANG=cs_CZ.UTF-8 (set by the test's environment).
 #include "ui/ErrorDisplay.h"
-#include "ui/FormKit.h"
+#include "ui/Look.h"
 #include "ui/QtTranslation.h"
 #include "ui/Unit1.h"
 
@@ -38,18 +38,6 @@ QStringList ContextMenuTexts() {
     return texts;
 }
 
-double Luminance(const QColor& c) {
-    const auto linear = [](double v) {
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QPalette ButtonPalette(const QColor& button, const QColor& text) {
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Button, button);
@@ -65,6 +53,8 @@ class DesktopTest : public QObject {
 private slots:
     void qtTextsFollowTheLocale_data();
     void qtTextsFollowTheLocale();
+    void contrastRatio_data();
+    void contrastRatio();
     void quizButtonReadsOnEveryTheme_data();
     void quizButtonReadsOnEveryTheme();
     void windowIconHasEverySize();
@@ -92,6 +82,27 @@ void DesktopTest::qtTextsFollowTheLocale() {
     QCOMPARE(ContextMenuTexts(), texts);
 }
 
+// Against WCAG's own figures: its extremes, and its worked greys.
+void DesktopTest::contrastRatio_data() {
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::addRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::addRow("white on black, either order") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::addRow("equal colours") << QColor(53, 53, 53) << QColor(53, 53, 53) << 1.0;
+    QTest::addRow("#767676 on white, the least grey at 4.5")
+        << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::addRow("black on the orange") << QColor(Qt::black) << Orange << 10.85;
+}
+
+void DesktopTest::contrastRatio() {
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(std::abs(ContrastRatio(a, b) - ratio) < 0.01,
+             qPrintable(QString::number(ContrastRatio(a, b))));
+}
+
 void DesktopTest::quizButtonReadsOnEveryTheme_data() {
     QTest::addColumn<QColor>("button");
     QTest::addColumn<QColor>("text");
@@ -99,6 +110,10 @@ void DesktopTest::quizButtonReadsOnEveryTheme_data() {
     QTest::addRow("light theme") << QColor(239, 239, 239) << QColor(Qt::black) << true;
     QTest::addRow("mid grey, black still reads")
         << QColor(150, 150, 150) << QColor(Qt::black) << true;
+    // Either side of 4.5:1, where black text stops reading.
+    QTest::addRow("grey 118, black at 4.6:1") << QColor(118, 118, 118) << QColor(Qt::black) << true;
+    QTest::addRow("grey 114, black at 4.4:1")
+        << QColor(114, 114, 114) << QColor(Qt::white) << false;
     QTest::addRow("dark theme") << QColor(53, 53, 53) << QColor(Qt::white) << false;
     QTest::addRow("dark blue theme") << QColor(30, 40, 80) << QColor(230, 230, 230) << false;
 }
@@ -116,8 +131,8 @@ void DesktopTest::quizButtonReadsOnEveryTheme() {
         QVERIFY(BitBtn1);
         const QPalette& colours = BitBtn1->palette();
         QCOMPARE(colours.color(QPalette::ButtonText), QColor(Qt::black));
-        QVERIFY2(Contrast(colours.color(QPalette::ButtonText), colours.color(QPalette::Button)) >=
-                     4.5,
+        QVERIFY2(ContrastRatio(colours.color(QPalette::ButtonText),
+                               colours.color(QPalette::Button)) >= 4.5,
                  qPrintable(colours.color(QPalette::Button).name()));
         QCOMPARE(colours.color(QPalette::Button) == button, keepsSystemColour);
     }

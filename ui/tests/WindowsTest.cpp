@@ -5,6 +5,7 @@
 #include "pictures/tests/Fixtures.h"
 #include "quiz/Catalogue.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/ListComboBox.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 

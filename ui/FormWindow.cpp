@@ -1,0 +1,165 @@
+#include "ui/FormWindow.h"
+
+#include "ui/Accessibility.h"
+#include "ui/FormStyle.h"
+#include "ui/Look.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+namespace kvetlor {
+
+namespace {
+
+// The window itself takes the focus from control, so that Enter goes to its default button and
+// Tab starts again at the first control.
+void ReleaseFocus(QWidget& control) {
+    QWidget* window = control.window();
+    QWidget* focus = window->focusWidget();
+    if (focus != nullptr && (focus == &control || control.isAncestorOf(focus)))
+        window->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void HideControl(QWidget& control) {
+    ReleaseFocus(control);
+    control.hide();
+}
+
+void EnableControl(QWidget& control, bool enabled) {
+    if (!enabled)
+        ReleaseFocus(control);
+    control.setEnabled(enabled);
+}
+
+QPoint PlaceInArea(QSize outer, const QRect& area) {
+    return {std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
+            std::max(area.top(), area.top() + (area.height() - outer.height()) / 2)};
+}
+
+FormWindow::FormWindow(const QString& title, QSize clientSize)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint) {
+    FormStyle::Install();
+    setWindowTitle(title);
+    setWindowIcon(MainIcon());
+    fixClientSize(clientSize);
+    SetColours(*this, {{QPalette::Window, Orange}});
+    setAutoFillBackground(true);
+    // Before the first showing; later showings keep wherever the window was left.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        place_ = PlaceInArea(clientSize, screen->availableGeometry());
+    placeFrame();
+    qApp->installEventFilter(this);
+    InstallAccessibleRoles();
+}
+
+QSize FormWindow::clientSizeForOuter(QSize outer) const {
+    return outer.shrunkBy(frame_);
+}
+
+void FormWindow::fixClientSize(QSize size) {
+    setFixedSize(size);
+    // A resized window keeps its frame where it was.
+    placeFrame();
+}
+
+// By the frame's corner, which also tells the window system to keep the frame there (north-west
+// gravity): a plain move takes the client area's corner once Qt has lost track of the frame,
+// as it does each time the window is hidden, and the window would creep by the title bar's
+// height.
+void FormWindow::placeFrame() {
+    if (QWindow* handle = windowHandle())
+        handle->setFramePosition(place_);
+    else
+        move(place_);
+}
+
+void FormWindow::setVisible(bool visible) {
+    // A window shown again comes back where its frame was, whatever Qt last took for its
+    // client position; a maximised one is placed by the window system.
+    if (visible && !isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        placeFrame();
+    QWidget::setVisible(visible);
+}
+
+void FormWindow::releaseSize() {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    if (receiver == nullptr || receiver->window() != this)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!(key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            pressDefault(*receiver);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FormWindow::pressDefault(QWidget& receiver) {
+    QAbstractButton* button = qobject_cast<QPushButton*>(&receiver);
+    if (button == nullptr)
+        button = defaultButton();
+    // A default button in a hidden panel never reacts.
+    if (button != nullptr && button->isVisible() && button->isEnabled())
+        button->click();
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // The first showing puts the focus on the first control in tab order that can take it.
+    if (focusWidget() == nullptr)
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    noteFrame();
+    // Where the user or the window system put the frame, once the frame is known; a maximised
+    // or minimised window leaves its place as it was.
+    if (isVisible() && windowState() == Qt::WindowNoState && frameGeometry() != geometry())
+        place_ = frameGeometry().topLeft();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    noteFrame();
+}
+
+void FormWindow::noteFrame() {
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    frame_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                      outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+} // namespace kvetlor

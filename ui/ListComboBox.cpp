@@ -1,0 +1,88 @@
+#include "ui/ListComboBox.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace kvetlor {
+
+namespace {
+
+class FixedRowDelegate : public QStyledItemDelegate {
+public:
+    FixedRowDelegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
+
+} // namespace
+
+ListComboBox::ListComboBox(QWidget* parent)
+    : QComboBox(parent) {
+    setEditable(false);
+    view()->installEventFilter(this);
+    // An emptied list (the next question) starts a new search, however soon the next letter.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (row < 0)
+            typed_.clear();
+    });
+}
+
+void ListComboBox::setRowHeight(int height) {
+    setItemDelegate(new FixedRowDelegate(height, this));
+}
+
+bool ListComboBox::typeAhead(const QKeyEvent& event, int& row) {
+    const QString text = event.text();
+    if (text.isEmpty() || !text.at(0).isPrint() ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const bool extending =
+        !typed_.isEmpty() && sinceLastKey_.isValid() && sinceLastKey_.elapsed() < TypeAheadMs;
+    // A space only counts inside a search; on its own it keeps its usual meaning.
+    if (!extending && text.at(0).isSpace())
+        return false;
+    typed_ = extending ? typed_ + text : text;
+    sinceLastKey_.start();
+    row = -1;
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).startsWith(typed_, Qt::CaseInsensitive)) {
+            row = i;
+            break;
+        }
+    return true;
+}
+
+void ListComboBox::keyPressEvent(QKeyEvent* event) {
+    int row = -1;
+    if (!typeAhead(*event, row)) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    if (row >= 0)
+        setCurrentIndex(row);
+    event->accept();
+}
+
+bool ListComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        int row = -1;
+        if (typeAhead(static_cast<const QKeyEvent&>(*event), row)) {
+            if (row >= 0)
+                view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace kvetlor
