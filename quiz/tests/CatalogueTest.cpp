@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <type_traits>
 
 namespace kvetlor {
 namespace {
@@ -41,10 +42,62 @@ TEST(Catalogue, PictureCountsAndEveryItemHasOne) {
                                      [i](PictureSet s) { return HasPicture(s, i); });
         EXPECT_TRUE(any) << "item " << i;
     }
-    EXPECT_FALSE(HasPicture(PictureSet::Set0, 12));
-    EXPECT_FALSE(HasPicture(PictureSet::Set3, 0));
     EXPECT_FALSE(HasPicture(PictureSet::Set2, -1));
     EXPECT_FALSE(HasPicture(PictureSet::Set2, ItemCount));
+}
+
+// A set is only ever one of the table's rows: nothing turns a number into one.
+static_assert(!std::is_constructible_v<PictureSet, int>);
+static_assert(!std::is_constructible_v<PictureSet, std::size_t>);
+static_assert(!std::is_convertible_v<int, PictureSet>);
+static_assert(!std::is_default_constructible_v<PictureSet>);
+
+TEST(Catalogue, SetsAreTheTableRowsInLoadingOrder) {
+    struct Case {
+        PictureSet set;
+        int folder;
+        PictureSubject subject;
+        std::string_view box;
+        std::string_view spoken;
+    };
+    const Case cases[] = {
+        {PictureSet::Set0, 0, PictureSubject::WholePlant, "Image1", "Fotografie 1"},
+        {PictureSet::Set2, 2, PictureSubject::Flowers, "Image3", "Fotografie 2"},
+        {PictureSet::Set3, 3, PictureSubject::Detail, "Image2", "Fotografie 3"},
+    };
+    ASSERT_EQ(PictureSets.size(), std::size(cases));
+    EXPECT_EQ(PicturesPerQuestion, std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE("set " + std::to_string(c.folder));
+        EXPECT_EQ(PictureSets[k], c.set);
+        EXPECT_EQ(c.set.order(), k);
+        EXPECT_EQ(c.set.folder(), c.folder);
+        EXPECT_EQ(c.set.subject(), c.subject);
+        EXPECT_EQ(c.set.boxName(), c.box);
+        EXPECT_EQ(c.set.spokenName(), c.spoken);
+    }
+}
+
+// Items whose sets disagree, so a set that read another's flags shows.
+TEST(Catalogue, EachSetReadsItsOwnFlags) {
+    struct Case {
+        int item;
+        bool set0;
+        bool set2;
+        bool set3;
+    };
+    const Case cases[] = {
+        {0, true, true, false},   {2, true, true, true},    {4, true, false, false},
+        {6, true, false, false},  {8, true, true, true},    {11, true, false, false},
+        {12, false, true, false}, {17, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("item " + std::to_string(c.item));
+        EXPECT_EQ(HasPicture(PictureSet::Set0, c.item), c.set0);
+        EXPECT_EQ(HasPicture(PictureSet::Set2, c.item), c.set2);
+        EXPECT_EQ(HasPicture(PictureSet::Set3, c.item), c.set3);
+    }
 }
 
 TEST(Catalogue, PicturePathJoinsFolderSetAndUnpaddedNumber) {
