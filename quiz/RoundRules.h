@@ -69,8 +69,9 @@ std::uint32_t ClockSeed();
 
 void BeginRound(RoundState& state);
 void RecordQuestion(RoundState& state);
-// Reseeds once from seed, then draws uniformly from 0..17 until an item not yet asked this round
-// comes up. Only called while QuestionNo < 18, so a candidate always remains.
+// Reseeds once from seed, then draws uniformly among all ItemCount items until one not yet asked
+// this round comes up. Only called while QuestionNo < QuestionsPerRound <= ItemCount, so a
+// candidate always remains.
 void DrawNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 
 // Decides NextItem once the current question is shown: after the last question the next round's
