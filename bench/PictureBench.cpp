@@ -4,9 +4,9 @@
 #include "pictures/ImagePool.h"
 #include "pictures/JpegCodec.h"
 #include "pictures/JpegPicture.h"
-#include "pictures/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
+#include "samples/JpegWriter.h"
 
 #include <QApplication>
 #include <QBuffer>
