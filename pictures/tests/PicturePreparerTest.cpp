@@ -1,6 +1,7 @@
 #include "pictures/PicturePreparer.h"
 
 #include "Fixtures.h"
+#include "QtFixtures.h"
 #include "StallMount.h"
 #include "pictures/PictureFile.h"
 
@@ -19,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::TempDir;
+
+using Probe = PicturePreparerProbe;
 
 Bytes Photo(int w, int h) {
     return EncodeJpeg(testing::Quadrants(w, h), {90, false, false, false});
@@ -57,11 +60,8 @@ Taken Take(PicturePreparer& preparer, const std::vector<fs::path>& paths) {
     return taken;
 }
 
-bool WaitPrepared(PicturePreparer& preparer) {
-    if (preparer.ready())
-        return true;
-    QSignalSpy spy(&preparer, &PicturePreparer::preparedAll);
-    return spy.wait(20000);
+bool WaitPrepared(const PicturePreparer& preparer) {
+    return QTest::qWaitFor([&] { return Probe::ready(preparer); }, 20000);
 }
 
 // What take() hands over for each kind of file, prepared in the background or not: load
@@ -115,7 +115,7 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
             EXPECT_EQ(p.picture.width(), c.width);
             EXPECT_EQ(p.picture.takeDecodeError(), c.decodeError);
         }
-        EXPECT_EQ(preparer.heldBytes(), 0u);
+        EXPECT_EQ(Probe::heldBytes(preparer), 0u);
     }
 }
 
@@ -170,7 +170,7 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
         PicturePreparer preparer;
         preparer.prepare({path});
         ASSERT_TRUE(WaitPrepared(preparer));
-        EXPECT_GT(preparer.heldBytes(), photo.size());
+        EXPECT_GT(Probe::heldBytes(preparer), photo.size());
         c.change(path);
         const std::vector<PreparedPicture> pictures = Take(preparer, {path}).pictures;
         ASSERT_EQ(pictures.size(), 1u);
@@ -308,6 +308,7 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
 
     PicturePreparer preparer;
     preparer.setReadTimeout(timeout);
+    const std::size_t workers = Probe::workerThreads(preparer);
     const Taken taken = Take(preparer, {stalled, good, slow});
     EXPECT_EQ(taken.order, (std::vector<std::size_t>{1, 0, 2}));
     EXPECT_EQ(taken.pictures[0].loadError, NotRespondingMessage(stalled));
@@ -317,8 +318,8 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
         EXPECT_EQ(taken.pictures[sound].picture.state(), JpegPicture::State::Decoded);
     }
     EXPECT_EQ(taken.pictures[2].picture.width(), 1000);
-    EXPECT_EQ(preparer.stuckReads(), 1u);
-    EXPECT_EQ(preparer.workerThreads(), 4u);
+    EXPECT_EQ(Probe::stuckReads(preparer), 1u);
+    EXPECT_EQ(Probe::workerThreads(preparer), workers);
 
     // Prepared and asked for again while its read is still stuck: told at once, not read again.
     // A prepared file asked for while its read waits is given up on at the timeout.
@@ -329,7 +330,7 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
     EXPECT_EQ(again.pictures[0].loadError, NotRespondingMessage(stalled));
     EXPECT_EQ(again.pictures[1].loadError, NotRespondingMessage(later));
     EXPECT_FALSE(again.pictures[2].loadError);
-    EXPECT_EQ(preparer.stuckReads(), 2u);
+    EXPECT_EQ(Probe::stuckReads(preparer), 2u);
 }
 
 // A task that never returns by itself (a read the file system does not answer) is let go: a new
