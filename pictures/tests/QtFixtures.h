@@ -2,6 +2,7 @@
 
 // Fixtures of the pictures module's Qt side, for the tests and benchmarks that link
 // kvetlor_pictures: what they look at inside a preparer, and a box loaded straight from a file.
+#include "Fixtures.h"
 #include "pictures/JpegPicture.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
@@ -22,6 +23,12 @@ struct PicturePreparerProbe {
     // Worker threads at hand, those let go of not counted.
     static std::size_t workerThreads(const PicturePreparer& preparer) {
         return preparer.workers_->threadCount();
+    }
+    // Every worker waits at gate: work handed to the workers after this call starts only once
+    // the gate is open.
+    static void holdWorkers(PicturePreparer& preparer, const testing::Gate& gate) {
+        for (std::size_t i = workerThreads(preparer); i > 0; --i)
+            preparer.workers_->run(gate.task());
     }
 };
 
