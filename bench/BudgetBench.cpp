@@ -5,7 +5,7 @@
 
 #include "Fixtures.h"
 #include "pictures/JpegCodec.h"
-#include "pictures/JpegWriter.h"
+#include "samples/JpegWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

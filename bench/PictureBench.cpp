@@ -1,13 +1,15 @@
 // Speed of the picture path against bare libjpeg and Qt's own JPEG reader, on a 12 MP photo-like
 // file made here. Prints the medians' ratios at the end.
 
+#include "QtFixtures.h"
 #include "pictures/ImagePool.h"
 #include "pictures/JpegCodec.h"
 #include "pictures/JpegPicture.h"
-#include "pictures/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
+#include "pictures/WorkerThreads.h"
 #include "quiz/Catalogue.h"
+#include "samples/JpegWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/QuestionPictures.h"
 #include "QuestionPicturesProbe.h"
@@ -39,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::Load;
 
 constexpr int PhotoWidth = 4000;
 constexpr int PhotoHeight = 3000;
@@ -383,7 +386,7 @@ struct QuizBoxes {
 
     // File bytes and full-size decoded images held by the boxes and the preparer.
     double heldBytes() {
-        double held = static_cast<double>(preparer().heldBytes());
+        double held = static_cast<double>(PicturePreparerProbe::heldBytes(preparer()));
         for (PictureSet set : PictureSets) {
             const JpegPicture& picture = pictures.box(set).picture();
             held += static_cast<double>(picture.byteCount());
@@ -402,7 +405,7 @@ void BM_PressPrepared(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         quiz.pictures.prepareAhead(ThreePhotographItem);
-        while (!quiz.preparer().ready())
+        while (!PicturePreparerProbe::ready(quiz.preparer()))
             QThread::msleep(1);
         state.ResumeTiming();
         allAhead = quiz.press() && allAhead;
@@ -518,6 +521,9 @@ private:
 
 int main(int argc, char** argv) {
     using namespace kvetlor;
+    // The allocator set as the program's main() sets it, so that the presses cost what they do
+    // there.
+    KeepLargeAllocationsMapped();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 //
 //   picture_fuzz_corpus OUT_DIR [SAMPLES_DIR]
 #include "Fixtures.h"
-#include "pictures/JpegWriter.h"
+#include "samples/JpegWriter.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quiz/Catalogue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,7 +49,7 @@ private:
 class ImagePool {
 public:
     // One question's worth of photographs.
-    static constexpr std::size_t DefaultMaxSpare = 3;
+    static constexpr std::size_t DefaultMaxSpare = PicturesPerQuestion;
 
     explicit ImagePool(std::size_t maxSpare = DefaultMaxSpare);
     // Spare buffers are freed; buffers still in use are freed when released.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/JpegPicture.h"
+#include "quiz/Catalogue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,10 @@ struct DecodeBudget {
 // where a unit of work takes about 3 ns (budget_bench measures both).
 inline constexpr DecodeBudget FileBudget{std::uint64_t{1} << 30, 640'000'000};
 // A question's photographs together (and, while the next question is prepared, both questions'):
-// three 100 MP photographs fit, three 200 MP ones do not.
-inline constexpr DecodeBudget QuestionBudget{std::uint64_t{3} << 29, 3 * FileBudget.work};
+// 512 MiB and a file's work for each, so that a question of 100 MP photographs fits and one of
+// 200 MP photographs does not.
+inline constexpr DecodeBudget QuestionBudget{std::uint64_t{PicturesPerQuestion} << 29,
+                                             std::uint64_t{PicturesPerQuestion} * FileBudget.work};
 // No budget at all: for measuring what a file would cost without one.
 inline constexpr DecodeBudget NoBudget{~std::uint64_t{0}, ~std::uint64_t{0}};
 

@@ -47,6 +47,10 @@ void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
 // A JPEG picture as a cheap value: the file's bytes and header facts, and the decoded image made
 // on first use. Copies share all of it, so a picture is decoded at most once and its decoding
 // fault is handed out at most once, whichever copy asks.
+//
+// decode() and takeDecodeError() change that shared data, const and without a lock. That is safe
+// only under the hand-over rule of PicturePreparer: a picture is decoded by one thread before any
+// other thread sees it, or only ever on the UI thread (a box's first paint).
 class JpegPicture {
 public:
     enum class State { None, HeaderRead, Decoded, Failed };

@@ -80,10 +80,6 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-void Load(PictureBox& box, const std::filesystem::path& path) {
-    box.setPicture(JpegPicture::Load(path));
-}
-
 void Copy(const PictureBox& from, PictureBox& to) {
     to.setPicture(from.picture());
 }

@@ -3,7 +3,6 @@
 #include "pictures/JpegPicture.h"
 
 #include <QWidget>
-#include <filesystem>
 #include <memory>
 
 namespace kvetlor {
@@ -37,8 +36,9 @@ public:
 signals:
     // A left click on the box.
     void clicked();
-    // A fault found while decoding the picture for its first paint. Emitted once per picture,
-    // after that paint has finished (queued), never from inside paintEvent.
+    // The picture's decoding fault, told at the first paint of a box showing it, whether that
+    // paint decoded it or the preparer's workers had already. Emitted once for a picture and all
+    // its copies, after that paint has finished (queued), never from inside paintEvent.
     void decodeFailed(const QString& message);
 
 protected:
@@ -51,11 +51,6 @@ private:
     bool center_ = true;
     bool proportional_ = true;
 };
-
-// Reads the file at path (relative to the working directory) and its JPEG header, and makes it
-// the box's picture. Throws PictureError with the message for the user; the box then keeps the
-// picture it had.
-void Load(PictureBox& box, const std::filesystem::path& path);
 
 // to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image.
 void Copy(const PictureBox& from, PictureBox& to);

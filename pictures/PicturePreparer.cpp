@@ -2,13 +2,13 @@
 
 #include "pictures/PictureError.h"
 #include "pictures/PictureFile.h"
+#include "quiz/Catalogue.h"
 
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -127,8 +127,8 @@ struct PicturePreparer::Handover {
     bool settled() const { return handedOver || picture.has_value(); }
 };
 
-// A question's three files at once, and the last question's pictures let go beside them.
-constexpr std::size_t WorkerCount = 4;
+// A question's files at once, and the last question's pictures let go beside them.
+constexpr std::size_t WorkerCount = PicturesPerQuestion + 1;
 
 PicturePreparer::PicturePreparer(QObject* parent)
     : QObject(parent)
@@ -136,11 +136,6 @@ PicturePreparer::PicturePreparer(QObject* parent)
     , link_(std::make_shared<Link>())
     , workers_(std::make_unique<WorkerThreads>(WorkerCount)) {
     link_->receiver = this;
-    // File bytes and libjpeg's buffers are allocated on the workers and freed on other threads.
-    // glibc raises its mapping threshold to the largest block freed, after which such blocks come
-    // from the workers' arenas and fragment them: a lesson's memory would creep up by megabytes.
-    // A fixed threshold keeps large blocks mapped, so each goes back to the system when freed.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     setReadTimeout(ReadTimeout);
     connect(watchdog_, &QTimer::timeout, this, &PicturePreparer::checkReads);
 }
@@ -234,7 +229,6 @@ void PicturePreparer::cancel() {
         if (job)
             job->watch.abandon();
     jobs_.clear();
-    announced_ = false;
 }
 
 void PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
@@ -302,10 +296,6 @@ void PicturePreparer::collect() {
     }
     std::erase_if(running_, [](const auto& job) { return job->done(); });
     watchReads();
-    if (!announced_ && !jobs_.empty() && ready()) {
-        announced_ = true;
-        emit preparedAll();
-    }
     handOver();
 }
 

@@ -75,26 +75,21 @@ public:
     // press has not got. Pictures still shared elsewhere stay with their other holders.
     void release(std::vector<JpegPicture> pictures);
 
-    // Whether every file of the last prepare() has been read and decoded.
-    bool ready() const;
     // Whether pictures of the last take() are still to be handed over.
     bool taking() const;
-    // File bytes and decoded pixels of the prepared pictures held now.
-    std::size_t heldBytes() const;
-    // Reads given up on whose calls have not returned yet.
-    std::size_t stuckReads() const;
-    // Worker threads at hand, those let go of not counted.
-    std::size_t workerThreads() const { return workers_->threadCount(); }
+    // Whether every file of the last prepare() has been read and decoded. Public only because
+    // the windows test still asks it directly; the other tests go through the probe.
+    bool ready() const;
 
 signals:
-    // Every file of the last prepare() is read and decoded.
-    void preparedAll();
     // The picture of paths[index] of the last take().
     void pictureTaken(std::size_t index, const kvetlor::PreparedPicture& picture);
     // Every picture of the last take() has been handed over.
     void takenAll();
 
 private:
+    // The tests' and benchmarks' view inside (pictures/tests/QtFixtures.h).
+    friend struct PicturePreparerProbe;
     struct Job;
     struct Allowance;
     struct Handover;
@@ -113,12 +108,15 @@ private:
     bool stuckOn(const std::filesystem::path& path) const;
     void handOver();
     void watchReads();
+    // File bytes and decoded pixels of the prepared pictures held now.
+    std::size_t heldBytes() const;
+    // Reads given up on whose calls have not returned yet.
+    std::size_t stuckReads() const;
 
     std::shared_ptr<ImagePool> pool_;
     std::chrono::milliseconds readTimeout_ = ReadTimeout;
     // The current preparation, one job per file.
     std::vector<std::shared_ptr<Job>> jobs_;
-    bool announced_ = false;
     // The last take(), one entry per path, and what its reads are held to.
     std::vector<Handover> handovers_;
     std::shared_ptr<Allowance> takeAllowance_;

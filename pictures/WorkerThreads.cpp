@@ -1,6 +1,7 @@
 #include "pictures/WorkerThreads.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace kvetlor {
 
@@ -101,6 +102,10 @@ void WorkerThreads::serve(const std::shared_ptr<Queue>& queue, const std::shared
         if (seat->leaving)
             return;
     }
+}
+
+void KeepLargeAllocationsMapped() {
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 } // namespace kvetlor

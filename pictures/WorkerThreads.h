@@ -48,4 +48,11 @@ private:
     std::vector<std::pair<std::shared_ptr<Seat>, std::thread>> threads_;
 };
 
+// File bytes and libjpeg's buffers are allocated on the workers and freed on other threads. glibc
+// raises its mapping threshold to the largest block freed, after which such blocks come from the
+// workers' arenas and fragment them: a lesson's memory would creep up by megabytes. A fixed
+// threshold keeps large blocks mapped, so each goes back to the system when freed. It holds for
+// the whole process: call it once, at the start of main().
+void KeepLargeAllocationsMapped();
+
 } // namespace kvetlor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pictures/JpegWriter.h"
+#include "samples/JpegWriter.h"
 
 #include <algorithm>
 #include <cmath>

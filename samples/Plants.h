@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pictures/JpegWriter.h"
 #include "quiz/Catalogue.h"
 #include "samples/Canvas.h"
+#include "samples/JpegWriter.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pictures/JpegWriter.h"
 #include "quiz/Catalogue.h"
+#include "samples/JpegWriter.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+#include "pictures/WorkerThreads.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Look.h"
@@ -88,6 +89,7 @@ int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    kvetlor::KeepLargeAllocationsMapped();
     const kvetlor::StartRequest request =
         kvetlor::ReadCommandLine(kvetlor::ArgumentsOf(argc, argv));
     std::fputs(request.output.toLocal8Bit().constData(), stdout);

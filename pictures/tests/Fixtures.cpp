@@ -1,9 +1,13 @@
 #include "Fixtures.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <jpeglib.h>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace kvetlor::testing {
@@ -84,6 +88,13 @@ Bytes RemoveSegment(const Bytes& jpeg, std::size_t offset) {
     const auto begin = out.begin() + static_cast<std::ptrdiff_t>(offset);
     out.erase(begin, begin + static_cast<std::ptrdiff_t>(2 + segmentLength(jpeg, offset)));
     return out;
+}
+
+Bytes FaultAfterTheRows(const Bytes& photo) {
+    Bytes twice(photo.begin(), photo.end() - 2);
+    twice.insert(twice.end(), photo.begin() + static_cast<std::ptrdiff_t>(FindMarker(photo, 0xda)),
+                 photo.end());
+    return twice;
 }
 
 Bytes ExifWithOrientation(int orientation, bool littleEndian) {
@@ -229,6 +240,93 @@ std::filesystem::path TempDir::write(const std::string& name, const Bytes& bytes
     const auto file = path_ / name;
     WriteBytes(file, bytes);
     return file;
+}
+
+struct Gate::State {
+    mutable std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    int waiting = 0;
+    int passed = 0;
+};
+
+Gate::Gate()
+    : state_(std::make_shared<State>()) {}
+
+Gate::~Gate() {
+    open();
+}
+
+std::function<void()> Gate::task() const {
+    return [state = state_] {
+        std::unique_lock hold(state->lock);
+        ++state->waiting;
+        state->opened.wait(hold, [&] { return state->open; });
+        --state->waiting;
+        ++state->passed;
+    };
+}
+
+void Gate::open() {
+    {
+        const std::scoped_lock hold(state_->lock);
+        state_->open = true;
+    }
+    state_->opened.notify_all();
+}
+
+int Gate::waiting() const {
+    const std::scoped_lock hold(state_->lock);
+    return state_->waiting;
+}
+
+int Gate::passed() const {
+    const std::scoped_lock hold(state_->lock);
+    return state_->passed;
+}
+
+namespace {
+
+std::set<pid_t> ThreadsNow() {
+    std::set<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    return threads;
+}
+
+// Whether the thread has ended or is ending: gone, or its flags (the ninth field of its stat)
+// carry PF_EXITING, which the kernel sets before it wakes a thread joining it.
+bool Ended(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return true;
+    // The name in parentheses may hold spaces; the fields after it do not.
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return true;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string field;
+    unsigned long flags = 0;
+    // state, ppid, pgrp, session, tty_nr, tpgid, then flags.
+    for (int i = 0; i < 6; ++i)
+        fields >> field;
+    fields >> flags;
+    constexpr unsigned long Exiting = 0x4;
+    return (flags & Exiting) != 0;
+}
+
+} // namespace
+
+StartedThreads::StartedThreads()
+    : before_(ThreadsNow()) {}
+
+std::size_t StartedThreads::stillRunning() const {
+    std::size_t running = 0;
+    for (const pid_t thread : ThreadsNow())
+        if (!before_.contains(thread) && !Ended(thread))
+            ++running;
+    return running;
 }
 
 } // namespace kvetlor::testing

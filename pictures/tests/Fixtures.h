@@ -1,11 +1,14 @@
 #pragma once
 
-#include "pictures/JpegWriter.h"
+#include "samples/JpegWriter.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kvetlor::testing {
@@ -32,6 +35,10 @@ Bytes RemoveSegment(const Bytes& jpeg, std::size_t offset);
 // An APP1 Exif payload with an orientation tag, little or big endian.
 Bytes ExifWithOrientation(int orientation, bool littleEndian = true);
 
+// The photo with a second scan after its single one: the header reads and the rows decode, then
+// libjpeg stops with "JPEG error #35". A fault found only by decoding, which keeps the picture.
+Bytes FaultAfterTheRows(const Bytes& photo);
+
 // A colour file in which every component's AC coefficients come one per scan: 1 + 3 × 63 scans.
 Bytes EncodeManyScans(const RawImage& rgb);
 
@@ -56,6 +63,40 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Holds the threads that run its task until it is opened. It opens at the latest when it goes,
+// so that a test that fails early leaves no thread waiting.
+class Gate {
+public:
+    Gate();
+    ~Gate();
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    // Waits at the gate until it is open; it may outlive the gate.
+    std::function<void()> task() const;
+    void open();
+    // Threads waiting at it now, and those that have gone through.
+    int waiting() const;
+    int passed() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Notes the threads of this process when made, so that a test can tell whether threads started
+// since still run: after an owner of threads is destroyed, none of its own may.
+class StartedThreads {
+public:
+    StartedThreads();
+    // Threads started since that have not ended. One on its way out counts as ended: a thread
+    // just joined may still be listed for a moment.
+    std::size_t stillRunning() const;
+
+private:
+    std::set<pid_t> before_;
 };
 
 } // namespace kvetlor::testing

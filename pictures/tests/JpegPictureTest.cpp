@@ -345,13 +345,7 @@ TEST(Decoding, ColourPictureDecodesOnceAndCopiesShareIt) {
 }
 
 TEST(Decoding, FaultAfterTheRowsKeepsWhatWasDecoded) {
-    // A second scan after a single-scan image: libjpeg stops at it once the rows are out.
-    const Bytes photo = Photo();
-    Bytes twice(photo.begin(), photo.end() - 2);
-    twice.insert(twice.end(),
-                 photo.begin() + static_cast<std::ptrdiff_t>(testing::FindMarker(photo, 0xda)),
-                 photo.end());
-    const JpegPicture picture = JpegPicture::FromBytes(twice);
+    const JpegPicture picture = JpegPicture::FromBytes(testing::FaultAfterTheRows(Photo()));
     const DecodedImage* image = picture.decode();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(picture.state(), JpegPicture::State::Failed);

@@ -2,6 +2,7 @@
 
 #include "Fixtures.h"
 #include "LowMemory.h"
+#include "QtFixtures.h"
 #include "pictures/PictureError.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ namespace kvetlor {
 namespace {
 
 using testing::Bytes;
+using testing::Load;
 using testing::TempDir;
 
 // What the box shows, painted offscreen over a magenta parent so that "nothing" is visible.

@@ -1,17 +1,19 @@
 #include "pictures/PicturePreparer.h"
 
 #include "Fixtures.h"
+#include "QtFixtures.h"
 #include "StallMount.h"
 #include "pictures/PictureFile.h"
 
 #include <QSignalSpy>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kvetlor {
 namespace {
@@ -20,18 +22,10 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::TempDir;
 
+using Probe = PicturePreparerProbe;
+
 Bytes Photo(int w, int h) {
     return EncodeJpeg(testing::Quadrants(w, h), {90, false, false, false});
-}
-
-// A sound header, then a second scan after the image's single scan: the rows decode and then
-// libjpeg stops with an error, found only while decoding.
-Bytes DamagedData(const Bytes& photo) {
-    Bytes twice(photo.begin(), photo.end() - 2);
-    twice.insert(twice.end(),
-                 photo.begin() + static_cast<std::ptrdiff_t>(testing::FindMarker(photo, 0xda)),
-                 photo.end());
-    return twice;
 }
 
 // The pictures of a take() as they were handed over, by index; the event loop runs meanwhile.
@@ -57,15 +51,14 @@ Taken Take(PicturePreparer& preparer, const std::vector<fs::path>& paths) {
     return taken;
 }
 
-bool WaitPrepared(PicturePreparer& preparer) {
-    if (preparer.ready())
-        return true;
-    QSignalSpy spy(&preparer, &PicturePreparer::preparedAll);
-    return spy.wait(20000);
+bool WaitPrepared(const PicturePreparer& preparer) {
+    return QTest::qWaitFor([&] { return Probe::ready(preparer); }, 20000);
 }
 
 // What take() hands over for each kind of file, prepared in the background or not: load
-// errors come from take() (read again at that moment), decoding faults stay in the picture.
+// errors come from take() (read again at that moment), decoding faults stay in the picture. A
+// load error comes only after every picture before it, which the cold take shows: the first
+// file is the slowest to decode, and the failures, read at the same time, are ready long before.
 TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
     TempDir dir;
     const Bytes photo = Photo(64, 48);
@@ -78,12 +71,13 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
         int width;
     };
     const Case cases[] = {
-        {"sound", dir.write("sound.jpg", photo), {}, JpegPicture::State::Decoded, {}, 64},
+        {"sound", dir.write("sound.jpg", Photo(2400, 1800)), {}, JpegPicture::State::Decoded, {},
+         2400},
         {"missing", dir.path() / "missing.jpg", "Cannot open file \"", JpegPicture::State::None,
          {}, 0},
         {"not a JPEG", dir.write("text.jpg", {'n', 'o'}), "JPEG error #53",
          JpegPicture::State::None, {}, 0},
-        {"damaged data", dir.write("damaged.jpg", DamagedData(photo)), {},
+        {"damaged data", dir.write("damaged.jpg", testing::FaultAfterTheRows(photo)), {},
          JpegPicture::State::Failed, "JPEG error #35", 64},
         {"empty", dir.write("empty.jpg", {}), {}, JpegPicture::State::Failed, "JPEG error #42", 0},
     };
@@ -97,11 +91,19 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
             preparer.prepare(paths);
             ASSERT_TRUE(WaitPrepared(preparer));
         }
-        const std::vector<PreparedPicture> pictures = Take(preparer, paths).pictures;
+        const Taken taken = Take(preparer, paths);
+        const std::vector<PreparedPicture>& pictures = taken.pictures;
         ASSERT_EQ(pictures.size(), paths.size());
+        ASSERT_EQ(taken.order.size(), paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(std::string(c.name) + (ahead ? ", prepared" : ", cold"));
+            const auto at = std::find(taken.order.begin(), taken.order.end(), i);
+            if (c.loadError) {
+                for (std::size_t before = 0; before < i; ++before)
+                    EXPECT_NE(std::find(taken.order.begin(), at, before), at)
+                        << "handed over before " << cases[before].name;
+            }
             const PreparedPicture& p = pictures[i];
             EXPECT_EQ(p.loadError.has_value(), c.loadError.has_value());
             if (c.loadError && p.loadError) {
@@ -115,7 +117,7 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
             EXPECT_EQ(p.picture.width(), c.width);
             EXPECT_EQ(p.picture.takeDecodeError(), c.decodeError);
         }
-        EXPECT_EQ(preparer.heldBytes(), 0u);
+        EXPECT_EQ(Probe::heldBytes(preparer), 0u);
     }
 }
 
@@ -170,7 +172,7 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
         PicturePreparer preparer;
         preparer.prepare({path});
         ASSERT_TRUE(WaitPrepared(preparer));
-        EXPECT_GT(preparer.heldBytes(), photo.size());
+        EXPECT_GT(Probe::heldBytes(preparer), photo.size());
         c.change(path);
         const std::vector<PreparedPicture> pictures = Take(preparer, {path}).pictures;
         ASSERT_EQ(pictures.size(), 1u);
@@ -179,7 +181,6 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
     }
 }
 
-// Released pictures are freed off the calling thread; one still shown elsewhere stays.
 // The next question's files share the budget with the pictures on screen: one that would take
 // both over it is not decoded ahead but left to take(), by when the screen's pictures are going.
 // Prepared pictures decode into the pool's memory.
@@ -219,6 +220,9 @@ TEST(PicturePreparer, PreparesWithinTheBudgetAndIntoThePool) {
     }
 }
 
+// Released pictures are freed on a worker, never on the calling thread: while every worker is
+// held, a released image stays, whatever this thread does meanwhile, and it goes once they are
+// free. One still shown elsewhere stays.
 TEST(PicturePreparer, ReleasedPicturesGoUnlessHeldElsewhere) {
     TempDir dir;
     const fs::path a = dir.write("a.jpg", Photo(64, 48));
@@ -228,23 +232,31 @@ TEST(PicturePreparer, ReleasedPicturesGoUnlessHeldElsewhere) {
     const std::weak_ptr<const DecodedImage> released = pictures[0].picture.decodedImage();
     const JpegPicture shown = pictures[1].picture;
     ASSERT_FALSE(released.expired());
+    testing::Gate gate;
+    Probe::holdWorkers(preparer, gate);
     preparer.release({std::move(pictures[0].picture), std::move(pictures[1].picture)});
     pictures.clear();
-    for (int i = 0; i < 2000 && !released.expired(); ++i)
-        QTest::qWait(1);
-    EXPECT_TRUE(released.expired());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(released.expired()) << "freed on the calling thread";
+    gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released.expired(); }, 20000));
     EXPECT_EQ(shown.state(), JpegPicture::State::Decoded);
     EXPECT_NE(shown.decodedImage(), nullptr);
 }
 
-// Asked for before the workers are done, and then destroyed with workers still decoding:
-// everything comes out right, and nothing is left behind (the sanitizer builds check that).
+// Asked for before the workers are done, every picture comes decoded. Destroyed with its workers
+// at work, it ends; destroyed while they decode, it waits for them: no thread of its own
+// outlives it.
 TEST(PicturePreparer, TakeOrQuitWhileDecodingInTheBackground) {
+    using namespace std::chrono_literals;
     TempDir dir;
+    constexpr int w = 2400;
+    constexpr int h = 1800;
     const Bytes big = EncodeJpeg(
-        testing::MakeRgb(2400, 1800, [](int x, int y) {
-            return static_cast<std::uint32_t>((x * 7) ^ (y * 13)) & 0xffffffu;
-        }),
+        testing::MakeRgb(w, h,
+                         [](int x, int y) {
+                             return static_cast<std::uint32_t>((x * 7) ^ (y * 13)) & 0xffffffu;
+                         }),
         {90, false, false, false});
     std::vector<fs::path> paths;
     for (int i = 0; i < 3; ++i)
@@ -256,16 +268,38 @@ TEST(PicturePreparer, TakeOrQuitWhileDecodingInTheBackground) {
         ASSERT_EQ(pictures.size(), 3u);
         for (const PreparedPicture& p : pictures) {
             EXPECT_EQ(p.picture.state(), JpegPicture::State::Decoded);
-            EXPECT_EQ(p.picture.width(), 2400);
+            EXPECT_EQ(p.picture.width(), w);
         }
         // The dropped preparation may still run; a new one starts and is left running.
         preparer.prepare(paths);
     }
+    // Destroyed at whatever its workers have reached: queued, reading or decoding.
     for (int round = 0; round < 3; ++round) {
         auto preparer = std::make_unique<PicturePreparer>();
         preparer->prepare(paths);
         preparer.reset();
     }
+
+    // A decode takes its pixel memory from the pool as it starts: once the pool has no spare
+    // left, every file has been read and all three decode.
+    const auto pool = std::make_shared<ImagePool>(paths.size());
+    {
+        std::vector<PixelBuffer> spares;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            spares.push_back(pool->acquire(std::size_t{w} * h * 3));
+    }
+    ASSERT_EQ(pool->spareCount(), paths.size());
+    const testing::StartedThreads threads;
+    {
+        PicturePreparer preparer;
+        preparer.setImagePool(pool);
+        preparer.prepare(paths);
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (pool->spareCount() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        ASSERT_EQ(pool->spareCount(), 0u);
+    }
+    EXPECT_EQ(threads.stillRunning(), 0u);
 }
 
 // Photographs on a file system that stalls or crawls, as a network share can. The owner's
@@ -308,6 +342,7 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
 
     PicturePreparer preparer;
     preparer.setReadTimeout(timeout);
+    const std::size_t workers = Probe::workerThreads(preparer);
     const Taken taken = Take(preparer, {stalled, good, slow});
     EXPECT_EQ(taken.order, (std::vector<std::size_t>{1, 0, 2}));
     EXPECT_EQ(taken.pictures[0].loadError, NotRespondingMessage(stalled));
@@ -317,8 +352,8 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
         EXPECT_EQ(taken.pictures[sound].picture.state(), JpegPicture::State::Decoded);
     }
     EXPECT_EQ(taken.pictures[2].picture.width(), 1000);
-    EXPECT_EQ(preparer.stuckReads(), 1u);
-    EXPECT_EQ(preparer.workerThreads(), 4u);
+    EXPECT_EQ(Probe::stuckReads(preparer), 1u);
+    EXPECT_EQ(Probe::workerThreads(preparer), workers);
 
     // Prepared and asked for again while its read is still stuck: told at once, not read again.
     // A prepared file asked for while its read waits is given up on at the timeout.
@@ -329,46 +364,30 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
     EXPECT_EQ(again.pictures[0].loadError, NotRespondingMessage(stalled));
     EXPECT_EQ(again.pictures[1].loadError, NotRespondingMessage(later));
     EXPECT_FALSE(again.pictures[2].loadError);
-    EXPECT_EQ(preparer.stuckReads(), 2u);
+    EXPECT_EQ(Probe::stuckReads(preparer), 2u);
 }
 
 // A task that never returns by itself (a read the file system does not answer) is let go: a new
 // thread takes its place, a task not yet started is dropped, and the set ends without waiting
 // for the one let go of.
 TEST(WorkerThreads, ATaskLetGoNeitherHoldsUpTheOthersNorTheEnd) {
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable opened;
-        bool open = false;
-        std::atomic<bool> entered{false};
-        std::atomic<bool> left{false};
-        std::atomic<int> others{0};
-    };
-    const auto gate = std::make_shared<Gate>();
+    testing::Gate gate;
+    std::atomic<int> others{0};
     {
         WorkerThreads workers(1);
-        const WorkerThreads::TaskId stuck = workers.run([gate] {
-            gate->entered = true;
-            std::unique_lock hold(gate->lock);
-            gate->opened.wait(hold, [&] { return gate->open; });
-            gate->left = true;
-        });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered.load(); }));
-        const WorkerThreads::TaskId dropped = workers.run([gate] { gate->others += 100; });
-        workers.run([gate] { ++gate->others; });
+        const WorkerThreads::TaskId stuck = workers.run(gate.task());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; }));
+        const WorkerThreads::TaskId dropped = workers.run([&others] { others += 100; });
+        workers.run([&others] { ++others; });
         workers.letGo(dropped);
         workers.letGo(stuck);
         EXPECT_EQ(workers.threadCount(), 1u);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return gate->others.load() == 1; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return others.load() == 1; }));
     }
-    EXPECT_FALSE(gate->left);
-    {
-        const std::scoped_lock hold(gate->lock);
-        gate->open = true;
-    }
-    gate->opened.notify_all();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gate->left.load(); }));
-    EXPECT_EQ(gate->others, 1);
+    EXPECT_EQ(gate.passed(), 0);
+    gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gate.passed() == 1; }));
+    EXPECT_EQ(others, 1);
 }
 
 } // namespace

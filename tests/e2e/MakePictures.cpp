@@ -1,7 +1,7 @@
 // Writes a photograph for every picture the catalogue names into <folder>/obr/<set>/<item>.jpg:
 // a landscape gradient in a colour of its own per item, so each plant looks different on screen.
-#include "pictures/JpegWriter.h"
 #include "quiz/Catalogue.h"
+#include "samples/JpegWriter.h"
 
 #include <cstdio>
 #include <exception>

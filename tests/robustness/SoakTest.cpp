@@ -2,6 +2,7 @@
 // presses, with right and wrong answers, both levels and enlarged picture views. Every round must
 // pose 18 questions with item 0 first, and the resident memory must not grow once warmed up.
 #include "pictures/PictureBox.h"
+#include "pictures/WorkerThreads.h"
 #include "quiz/Catalogue.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Unit1.h"
@@ -213,6 +214,9 @@ class SoakTest : public QObject {
     }
 
 private slots:
+    // As the program's main() does: the memory measured is the program's.
+    void initTestCase() { KeepLargeAllocationsMapped(); }
+
     void twoHundredRounds() {
         form1_ = std::make_unique<TForm1>(errors_, [n = 0u]() mutable { return ++n; });
         form2_ = std::make_unique<TForm2>(*form1_, errors_);

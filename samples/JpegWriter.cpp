@@ -1,4 +1,4 @@
-#include "pictures/JpegWriter.h"
+#include "samples/JpegWriter.h"
 
 #include <cstdlib>
 #include <fstream>

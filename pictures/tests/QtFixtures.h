@@ -1,0 +1,44 @@
+#pragma once
+
+// Fixtures of the pictures module's Qt side, for the tests and benchmarks that link
+// kvetlor_pictures: what they look at inside a preparer, and a box loaded straight from a file.
+#include "Fixtures.h"
+#include "pictures/JpegPicture.h"
+#include "pictures/PictureBox.h"
+#include "pictures/PicturePreparer.h"
+
+#include <cstddef>
+#include <filesystem>
+
+namespace kvetlor {
+
+// What the program has no use for but the tests check: the state behind a preparer's signals.
+struct PicturePreparerProbe {
+    // Every file of the last prepare() has been read and decoded.
+    static bool ready(const PicturePreparer& preparer) { return preparer.ready(); }
+    // File bytes and decoded pixels of the prepared pictures held now.
+    static std::size_t heldBytes(const PicturePreparer& preparer) { return preparer.heldBytes(); }
+    // Reads given up on whose calls have not returned yet.
+    static std::size_t stuckReads(const PicturePreparer& preparer) { return preparer.stuckReads(); }
+    // Worker threads at hand, those let go of not counted.
+    static std::size_t workerThreads(const PicturePreparer& preparer) {
+        return preparer.workers_->threadCount();
+    }
+    // Every worker waits at gate: work handed to the workers after this call starts only once
+    // the gate is open.
+    static void holdWorkers(PicturePreparer& preparer, const testing::Gate& gate) {
+        for (std::size_t i = workerThreads(preparer); i > 0; --i)
+            preparer.workers_->run(gate.task());
+    }
+};
+
+namespace testing {
+
+// Reads the file at path and its JPEG header on this thread, and makes it the box's picture.
+// Throws PictureError as JpegPicture::Load does; the box then keeps the picture it had.
+inline void Load(PictureBox& box, const std::filesystem::path& path) {
+    box.setPicture(JpegPicture::Load(path));
+}
+
+} // namespace testing
+} // namespace kvetlor
