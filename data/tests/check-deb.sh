@@ -37,7 +37,9 @@ for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-liberation;
 done
 
 # apt-get accepts it with the packages of this release (simulated: nothing is installed).
-apt-get install -s "$deb" >"$scratch/apt.log" 2>&1 || fail "apt-get install -s: $(cat "$scratch/apt.log")"
+# --reinstall, since where this version is installed already apt-get would install nothing.
+apt-get install -s --reinstall "$deb" >"$scratch/apt.log" 2>&1 ||
+    fail "apt-get install -s: $(cat "$scratch/apt.log")"
 grep -q '^Inst kvetlor ' "$scratch/apt.log" || fail "apt-get would not install it: $(cat "$scratch/apt.log")"
 
 # Everything under /usr, nothing of the staging folder.

@@ -36,14 +36,26 @@ rm "$folder/obr/2/14.jpg" && mkdir "$folder/obr/2/14.jpg"
 rm "$folder/obr/2/15.jpg" && mkfifo "$folder/obr/2/15.jpg"
 "$break_file" huge-header "$folder/obr/2/16.jpg"
 
+# The system's text for the errno named ENAME, in the user's language as the program shows it:
+# taken from the locale settings the program starts with, C where they name no locale there is.
+system_message() {
+    python3 -c '
+import errno, locale, os, sys
+try:
+    locale.setlocale(locale.LC_ALL, "")
+except locale.Error:
+    pass
+print(os.strerror(getattr(errno, sys.argv[1])))' "$1"
+}
+
 # What the boxes must say, in any order: the file cut in its image data shows without a box.
 expected=(
-    "Cannot open file \"$folder/obr/0/4.jpg\". No such file or directory."
+    "Cannot open file \"$folder/obr/0/4.jpg\". $(system_message ENOENT)."
     "JPEG error #53."
     "JPEG error #42."
     "JPEG error #51."
-    "Cannot open file \"$folder/obr/2/14.jpg\". Is a directory."
-    "Cannot open file \"$folder/obr/2/15.jpg\". Operation not supported."
+    "Cannot open file \"$folder/obr/2/14.jpg\". $(system_message EISDIR)."
+    "Cannot open file \"$folder/obr/2/15.jpg\". $(system_message EOPNOTSUPP)."
     "JPEG error #41."
 )
 
