@@ -77,9 +77,6 @@ public:
 
     // Whether pictures of the last take() are still to be handed over.
     bool taking() const;
-    // Whether every file of the last prepare() has been read and decoded. Public only because
-    // the windows test still asks it directly; the other tests go through the probe.
-    bool ready() const;
 
 signals:
     // The picture of paths[index] of the last take().
@@ -90,6 +87,9 @@ signals:
 private:
     // The tests' and benchmarks' view inside (pictures/tests/QtFixtures.h).
     friend struct PicturePreparerProbe;
+
+    // Whether every file of the last prepare() has been read and decoded.
+    bool ready() const;
     struct Job;
     struct Allowance;
     struct Handover;

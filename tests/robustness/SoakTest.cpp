@@ -4,9 +4,9 @@
 #include "pictures/PictureBox.h"
 #include "pictures/WorkerThreads.h"
 #include "quiz/Catalogue.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/tests/RecordingDisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,14 +67,6 @@ double Least(const std::vector<double>& held, int firstRound) {
     return *std::min_element(begin, begin + Window);
 }
 
-class CountingDisplay : public ErrorDisplay {
-public:
-    QStringList texts;
-
-protected:
-    void present(const QString&, const QString& text) override { texts << text; }
-};
-
 QString Name(int item) {
     const std::string_view name = ItemNames[static_cast<std::size_t>(item)];
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -102,7 +94,7 @@ bool AwaitPictures(const TForm1& form1) {
 class SoakTest : public QObject {
     Q_OBJECT
 
-    CountingDisplay errors_;
+    testing::RecordingDisplay errors_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
     std::mt19937 choices_{20261218};
@@ -113,11 +105,11 @@ class SoakTest : public QObject {
         return std::uniform_int_distribution<int>(0, 99)(choices_) < percent;
     }
 
-    // Lets the windows paint, which decodes the photographs just loaded.
+    // Lets the windows paint the photographs the workers decoded, and counts those shown.
     void paintAll() {
         QCoreApplication::processEvents();
-        for (const char* name : {"Image1", "Image3", "Image2"}) {
-            auto* box = Control<PictureBox>(*form1_, name);
+        for (PictureSet set : PictureSets) {
+            const PictureBox* box = form1_->box(set);
             if (box->isVisible() && box->picture().state() == JpegPicture::State::Decoded)
                 ++decodedPictures_;
         }
@@ -141,8 +133,9 @@ class SoakTest : public QObject {
 
     // Opens the enlarged view of one of the question's photographs and closes it again.
     bool viewPicture() {
-        for (const char* name : {"Image2", "Image3", "Image1"}) {
-            auto* box = Control<PictureBox>(*form1_, name);
+        // The topmost first: the set 3 box lies over set 0's.
+        for (auto set = PictureSets.rbegin(); set != PictureSets.rend(); ++set) {
+            PictureBox* box = form1_->box(*set);
             if (!box->isVisible())
                 continue;
             QTest::mouseClick(box, Qt::LeftButton);
@@ -203,9 +196,10 @@ class SoakTest : public QObject {
         QCOMPARE(static_cast<int>(asked.size()), ItemCount);
         QVERIFY(form2_->isVisible());
         QCOMPARE(Control<QLabel>(*form2_, "Label1")->text(),
-                 QStringLiteral("%1: Skore: %2 / 18")
+                 QStringLiteral("%1: Skore: %2 / %3")
                      .arg(advanced ? QStringLiteral("Pokročilý") : QStringLiteral("Začátečník"))
-                     .arg(wrong));
+                     .arg(wrong)
+                     .arg(QuestionsPerRound));
 
         // "Znovu": back to the level panel for the next round.
         QVERIFY(QTest::qWaitForWindowActive(form2_.get()));
@@ -238,7 +232,7 @@ private slots:
         }
         qInfo("%d picture views, %d photographs decoded and drawn", pictureViews_,
               decodedPictures_);
-        QVERIFY(errors_.texts.isEmpty());
+        QVERIFY(errors_.empty());
         QVERIFY(pictureViews_ > Rounds);
 
         const double early = Least(held, WarmRound);

@@ -5,6 +5,7 @@
 #include "ui/Look.h"
 #include "ui/QtTranslation.h"
 #include "ui/Unit1.h"
+#include "ui/tests/RecordingDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,11 +23,6 @@
 using namespace kvetlor;
 
 namespace {
-
-class SilentDisplay : public ErrorDisplay {
-protected:
-    void present(const QString&, const QString&) override {}
-};
 
 QStringList ContextMenuTexts() {
     QLineEdit edit;
@@ -124,7 +120,7 @@ void DesktopTest::quizButtonReadsOnEveryTheme() {
     QFETCH(bool, keepsSystemColour);
     const QPalette previous = QApplication::palette();
     QApplication::setPalette(ButtonPalette(button, text));
-    SilentDisplay errors;
+    testing::RecordingDisplay errors(testing::RecordingDisplay::Log::Silent);
     {
         TForm1 form1(errors);
         const auto* BitBtn1 = form1.findChild<QPushButton*>(QStringLiteral("BitBtn1"));

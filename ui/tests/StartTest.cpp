@@ -1,12 +1,14 @@
 // Where the quiz runs: the command line, the folder chooser, a start without obr/ and photographs
 // named as cameras name them. On the offscreen platform; error boxes are recorded.
-#include "pictures/JpegWriter.h"
+#include "samples/JpegWriter.h"
 #include "quiz/Catalogue.h"
+#include "quiz/RoundRules.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/StartFolder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/tests/RecordingDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,16 +22,9 @@
 #include <vector>
 
 using namespace kvetlor;
+using kvetlor::testing::RecordingDisplay;
 
 namespace {
-
-class Recorder final : public ErrorDisplay {
-public:
-    QStringList texts;
-
-protected:
-    void present(const QString&, const QString& text) override { texts << text; }
-};
 
 // Makes folder/relative with its parents.
 void MakeFolder(const QString& folder, const QString& relative = QString()) {
@@ -79,17 +74,18 @@ QString PlayRoundOfWrongAnswers(ErrorDisplay& errors) {
     if (!arrived())
         return QStringLiteral("the first photographs did not come");
     form2.Button1Click();
-    for (int press = 0; press < 36 && form1.isVisible(); ++press) {
+    const int presses = 2 * QuestionsPerRound;
+    for (int press = 0; press < presses && form1.isVisible(); ++press) {
         form1.BitBtn1Click();
         if (!arrived())
             return QStringLiteral("the photographs did not come after press %1").arg(press);
     }
     if (form1.isVisible())
-        return QStringLiteral("the round did not end after 36 presses");
+        return QStringLiteral("the round did not end after %1 presses").arg(presses);
     return form2.findChild<QLabel*>(QStringLiteral("Label1"))->text();
 }
 
-const QString AllWrong = QStringLiteral("Začátečník: Skore: 18 / 18");
+const QString AllWrong = QStringLiteral("Začátečník: Skore: %1 / %1").arg(QuestionsPerRound);
 
 } // namespace
 
@@ -218,7 +214,7 @@ private slots:
             openedAt << start;
             return answers.isEmpty() ? QString() : answers.takeFirst();
         };
-        Recorder errors;
+        RecordingDisplay errors;
         {
             QSettings settings(ini, QSettings::IniFormat);
             QCOMPARE(ChooseStartFolder(stub, errors, settings),
@@ -226,36 +222,36 @@ private slots:
         }
         QCOMPARE(openedAt,
                  (QStringList{QDir::homePath(), root_.filePath(QStringLiteral("empty"))}));
-        QCOMPARE(errors.texts,
+        QCOMPARE(errors.texts(),
                  QStringList{ErrorBoxText(
                      CheckStartFolder(root_.filePath(QStringLiteral("empty"))).refusal)});
-        QVERIFY(errors.texts.first().contains(root_.filePath(QStringLiteral("empty"))));
+        QVERIFY(errors.texts().first().contains(root_.filePath(QStringLiteral("empty"))));
 
         QSettings settings(ini, QSettings::IniFormat);
         QCOMPARE(ChooseStartFolder(stub, errors, settings), QString());
         QCOMPARE(openedAt.last(), root_.filePath(QStringLiteral("good/obr")));
-        QCOMPARE(errors.texts.size(), 1);
+        QCOMPARE(errors.texts().size(), 1);
     }
 
     // No obr/ where the quiz starts: one box saying so, no box per photograph, a whole round.
     void startWithoutPictureFolder() {
         const QString folder = root_.filePath(QStringLiteral("empty"));
         const WorkingDirectory here(folder);
-        Recorder boxes;
+        RecordingDisplay boxes;
         MissingFolderFilter errors(boxes, QDir::currentPath());
         QCOMPARE(PlayRoundOfWrongAnswers(errors), AllWrong);
-        QCOMPARE(boxes.texts, QStringList{ErrorBoxText(MissingPictureFolderMessage(folder))});
+        QCOMPARE(boxes.texts(), QStringList{ErrorBoxText(MissingPictureFolderMessage(folder))});
     }
 
     // With obr/ there, a missing photograph is still reported each time it is loaded.
     void missingPhotographPassesTheFilter() {
         const WorkingDirectory here(root_.filePath(QStringLiteral("good")));
-        Recorder boxes;
+        RecordingDisplay boxes;
         MissingFolderFilter errors(boxes, QDir::currentPath());
         TForm1 form1(errors);
         QVERIFY(QTest::qWaitFor([&] { return !form1.picturesPending(); }));
-        QCOMPARE(boxes.texts.size(), 2);
-        for (const QString& text : boxes.texts)
+        QCOMPARE(boxes.texts().size(), 2);
+        for (const QString& text : boxes.texts())
             QVERIFY2(text.startsWith(
                          QStringLiteral("Cannot open file \"%1/obr/").arg(QDir::currentPath())),
                      qPrintable(text));
@@ -267,9 +263,9 @@ private slots:
         WritePhotographs(camera.path(),
                          [](int item) { return QStringLiteral("%1.JPG").arg(item); });
         const WorkingDirectory here(camera.path());
-        Recorder boxes;
+        RecordingDisplay boxes;
         QCOMPARE(PlayRoundOfWrongAnswers(boxes), AllWrong);
-        QCOMPARE(boxes.texts, QStringList{});
+        QCOMPARE(boxes.texts(), QStringList{});
     }
 };
 

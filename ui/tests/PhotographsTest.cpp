@@ -1,0 +1,380 @@
+// The question's photographs as the quiz window gets them, offscreen: prepared while the last
+// question is answered, and each file that is missing, no JPEG, empty or damaged told in an
+// error box at its moment, one box at a time.
+#include "samples/JpegWriter.h"
+#include "pictures/PictureBox.h"
+#include "pictures/tests/Fixtures.h"
+#include "quiz/Catalogue.h"
+#include "quiz/RoundRules.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/QuestionPictures.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/tests/QuizWindows.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
+#include <vector>
+
+using namespace kvetlor;
+using namespace kvetlor::testing;
+
+namespace {
+
+// A photograph of another size than Photograph's, for a file replaced under the quiz.
+std::vector<std::uint8_t> OtherPhotograph(int item, PictureSet set) {
+    RawImage image;
+    image.width = 20 + item;
+    image.height = 10 + set.folder();
+    image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3), 200);
+    return EncodeJpeg(image);
+}
+
+const QByteArray NotAPhotograph("this is no photograph");
+
+// Each photograph as it comes to its box: its set, and whether it was prepared ahead.
+struct Arrival {
+    PictureSet set;
+    bool ahead;
+};
+
+} // namespace
+
+class PhotographsTest : public QObject {
+    Q_OBJECT
+
+    WindowsFixture f_;
+
+private slots:
+    void init() { f_.begin(); }
+    void cleanup() { f_.end(); }
+
+    // At a normal pace, the question's photographs in and then the next question's read and
+    // decoded in the background, every photograph from question 2 on, and the next round's
+    // first, comes prepared: the press only swaps them in.
+    void nextQuestionArrivesPrepared() {
+        Windows& w = f_.make();
+        PreparationWatch prepared(w);
+        std::vector<Arrival> arrived;
+        QObject scope;
+        connect(&w.pictures(), &QuestionPictures::pictureArrived, &scope,
+                [&](PictureSet set, bool ahead) {
+                    arrived.push_back({set, ahead});
+                });
+        QVERIFY(StartQuiz(w));
+        for (int question = 1; question <= QuestionsPerRound; ++question) {
+            QVERIFY2(prepared.await(),
+                     qPrintable(QStringLiteral("question %1: nothing was prepared").arg(question)));
+            const int next = w.nextItem();
+            arrived.clear();
+            QVERIFY(AnswerRight(w));
+            QCOMPARE(w.item(), next);
+            std::vector<PictureSet> sets;
+            for (const Arrival& arrival : arrived) {
+                sets.push_back(arrival.set);
+                QVERIFY2(arrival.ahead, qPrintable(QStringLiteral("after question %1: item %2's "
+                                                                  "set %3 was read at the press")
+                                                       .arg(question)
+                                                       .arg(next)
+                                                       .arg(arrival.set.folder())));
+            }
+            // Good photographs come as each is ready, in any order.
+            std::sort(sets.begin(), sets.end(),
+                      [](PictureSet a, PictureSet b) { return a.order() < b.order(); });
+            QVERIFY(sets == SetsShown(next));
+        }
+        QVERIFY(!w.form1.isVisible());
+        QVERIFY(w.errors.empty());
+    }
+
+    // Item 0's first photograph is missing: reported once its read is done, before the round
+    // starts, in the system's words of the user's language; the round is whole.
+    void missingPhotographAtStart() {
+        f_.folder().remove(PictureSet::Set0, 0);
+        Windows& w = f_.make();
+        AwaitPictures();
+        QCOMPARE(w.errors.count(), std::size_t{1});
+        QVERIFY(f_.folder().file(PictureSet::Set0, 0).is_absolute());
+        QCOMPARE(w.errors.boxes()[0].text, NoSuchFileText(f_.folder().file(PictureSet::Set0, 0)));
+        QCOMPARE(w.errors.boxes()[0].title,
+                 ApplicationTitle(QCoreApplication::applicationFilePath()));
+        PictureBox* missing = w.box(PictureSet::Set0);
+        QVERIFY(missing->isVisibleTo(&w.form1));
+        QVERIFY(missing->picture().empty());
+        const JpegPicture& other = w.box(PictureSet::Set2)->picture();
+        QCOMPARE(QSize(other.width(), other.height()), PhotographSize(0, PictureSet::Set2));
+        QCOMPARE(w.questionNo(), 1);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("1. "));
+
+        QVERIFY(StartQuiz(w));
+        QTest::mouseClick(missing, Qt::LeftButton);
+        QVERIFY(!w.form2.isVisible());
+
+        // A wrong first answer counts 1/1, and the round has all its questions, item 0 once.
+        Enter(w.form1);
+        QCOMPARE(w.label("Label7")->text(), QStringLiteral(" Chyb: 1/1 "));
+        Enter(w.form1);
+        int questions = 1;
+        while (w.form1.isVisible()) {
+            QVERIFY(w.item() != 0);
+            ++questions;
+            QVERIFY(AnswerRight(w));
+        }
+        QCOMPARE(questions, QuestionsPerRound);
+        QCOMPARE(w.score()->text(),
+                 QStringLiteral("Začátečník: Skore: 1 / %1").arg(QuestionsPerRound));
+    }
+
+    // Files that are no JPEG fail at load; their boxes stay empty, never an earlier plant's.
+    void notJpegPhotographsDuringTheRound() {
+        for (int item = 1; item < ItemCount; ++item)
+            if (HasPicture(PictureSet::Set2, item))
+                f_.folder().write(PictureSet::Set2, item,
+                                  {NotAPhotograph.begin(), NotAPhotograph.end()});
+        Windows& w = f_.make();
+        QVERIFY(StartQuiz(w));
+        PictureBox* flowers = w.box(PictureSet::Set2);
+        int failed = 0;
+        while (w.form1.isVisible()) {
+            if (w.item() != 0 && Shows(w.item(), PictureSet::Set2)) {
+                ++failed;
+                QVERIFY(flowers->isVisible());
+                QVERIFY(flowers->picture().empty());
+                QTest::mouseClick(flowers, Qt::LeftButton);
+                QVERIFY(!w.form2.isVisible());
+            }
+            QCOMPARE(w.label("Label6")->text(), QString::number(w.questionNo()) + ". ");
+            QVERIFY(AnswerRight(w));
+        }
+        QCOMPARE(failed, 14);
+        QCOMPARE(w.errors.texts(), QStringList(failed, QStringLiteral("JPEG error #53.")));
+    }
+
+    // An empty file loads, fails once when first drawn, and opens no picture view.
+    void emptyPhotograph() {
+        f_.folder().write(PictureSet::Set0, 0, {});
+        Windows& w = f_.make();
+        QVERIFY(w.errors.empty());
+        QVERIFY(StartQuiz(w));
+        QTRY_COMPARE(w.errors.texts(), QStringList{QStringLiteral("JPEG error #42.")});
+        w.box(PictureSet::Set0)->repaint();
+        QTest::qWait(50);
+        QCOMPARE(w.errors.count(), std::size_t{1});
+        QTest::mouseClick(w.box(PictureSet::Set0), Qt::LeftButton);
+        QVERIFY(!w.form2.isVisible());
+    }
+
+    // Item 0's photograph is gone when the round ends: reported, and the next round still ready.
+    void missingPhotographAtTheEndOfTheRound() {
+        Windows& w = f_.make();
+        QVERIFY(StartQuiz(w));
+        f_.folder().remove(PictureSet::Set0, 0);
+        QVERIFY(AnswerRightUntil(w, QuestionsPerRound));
+        Enter(w.form1);
+        QVERIFY(w.correction()->isVisible());
+        Enter(w.form1);
+        QVERIFY(!w.form1.isVisible());
+        QCOMPARE(w.errors.texts(),
+                 QStringList{NoSuchFileText(f_.folder().file(PictureSet::Set0, 0))});
+        QCOMPARE(w.questionNo(), 1);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("1. "));
+        QVERIFY(!w.correction()->isVisibleTo(&w.form1));
+        QVERIFY(w.list()->isEnabled());
+        QCOMPARE(w.list()->currentIndex(), -1);
+        QVERIFY(w.box(PictureSet::Set0)->isVisibleTo(&w.form1));
+        QVERIFY(w.box(PictureSet::Set0)->picture().empty());
+    }
+
+    // Each fault of a prepared photograph is told at its moment, once: a file that cannot be
+    // loaded at the press that shows it, never while it is prepared; a decoding fault at the
+    // first paint after that press. A file replaced after it was prepared is read again.
+    void pictureErrorsAtTheirMoment_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("atPress");    // each box's message begins so; empty: none
+        QTest::addColumn<QString>("afterPaint"); // each box's message; empty: none
+        QTest::addColumn<bool>("showsPicture");
+        QTest::addColumn<bool>("otherSize");
+        QTest::addColumn<QString>("arrival"); // "failed", "prepared" or "read again"
+        QTest::addRow("missing file") << "missing"
+                                      << "Cannot open file \""
+                                      << "" << false << false << "failed";
+        QTest::addRow("not a JPEG") << "text"
+                                    << "JPEG error #53."
+                                    << "" << false << false << "failed";
+        QTest::addRow("damaged image data") << "damaged"
+                                            << ""
+                                            << "JPEG error #35." << true << false << "prepared";
+        QTest::addRow("empty file") << "empty"
+                                    << ""
+                                    << "JPEG error #42." << false << false << "prepared";
+        QTest::addRow("replaced after preparing") << "replaced"
+                                                  << ""
+                                                  << "" << true << true << "read again";
+    }
+    void pictureErrorsAtTheirMoment() {
+        QFETCH(QString, fault);
+        QFETCH(QString, atPress);
+        QFETCH(QString, afterPaint);
+        QFETCH(bool, showsPicture);
+        QFETCH(bool, otherSize);
+        QFETCH(QString, arrival);
+        // Every photograph but item 0's is faulty before the quiz starts preparing.
+        for (int item = 1; item < ItemCount; ++item) {
+            for (PictureSet set : PictureSets) {
+                if (!HasPicture(set, item))
+                    continue;
+                if (fault == "missing")
+                    f_.folder().remove(set, item);
+                else if (fault == "text")
+                    f_.folder().write(set, item, {NotAPhotograph.begin(), NotAPhotograph.end()});
+                else if (fault == "damaged")
+                    f_.folder().write(set, item, testing::FaultAfterTheRows(Photograph(item, set)));
+                else if (fault == "empty")
+                    f_.folder().write(set, item, {});
+            }
+        }
+        Windows& w = f_.make();
+        PreparationWatch prepared(w);
+        std::vector<bool> ahead;
+        QObject scope;
+        connect(&w.pictures(), &QuestionPictures::pictureArrived, &scope,
+                [&](PictureSet, bool preparedAhead) { ahead.push_back(preparedAhead); });
+        QVERIFY(StartQuiz(w));
+        const int item = w.nextItem();
+        QVERIFY2(prepared.await(), "the next question's photographs were never prepared");
+        QCoreApplication::processEvents();
+        QVERIFY(w.errors.empty());
+        if (fault == "replaced")
+            for (PictureSet set : PictureSets)
+                if (HasPicture(set, item))
+                    f_.folder().write(set, item, OtherPhotograph(item, set));
+
+        ahead.clear();
+        QVERIFY(AnswerRight(w));
+        QCOMPARE(w.item(), item);
+        const int boxes = static_cast<int>(SetsShown(item).size());
+        // A load fault comes with the press's photographs; a decoding fault with the first paint
+        // of them, which may be made while they arrive. Painted twice more: each is told once.
+        for (int paint = 0; paint < 2; ++paint) {
+            w.form1.repaint();
+            QCoreApplication::processEvents();
+        }
+        const QStringList told = w.errors.texts();
+        QCOMPARE(told.size(), atPress.isEmpty() && afterPaint.isEmpty() ? 0 : boxes);
+        for (const QString& message : told)
+            QVERIFY2(atPress.isEmpty() ? message == afterPaint : message.startsWith(atPress),
+                     qPrintable(message));
+        QCOMPARE(ahead, std::vector<bool>(arrival == "failed" ? 0 : std::size_t(boxes),
+                                          arrival == "prepared"));
+
+        for (PictureSet set : PictureSets) {
+            const PictureBox* box = w.box(set);
+            QCOMPARE(box->isVisible(), Shows(item, set));
+            if (!Shows(item, set)) {
+                QVERIFY(box->picture().isNull());
+                continue;
+            }
+            const QSize size(box->picture().width(), box->picture().height());
+            QCOMPARE(!box->picture().empty(), showsPicture);
+            if (showsPicture)
+                QCOMPARE(size, otherSize ? QSize(20 + item, 10 + set.folder())
+                                         : PhotographSize(item, set));
+        }
+    }
+
+    // Two or three photographs of a question fail, the later ones while the box of the first is
+    // still open: the display stays open as the program's modal box does, running the event loop
+    // until the question's photographs have all come. The first to fail is missing, found at
+    // once; the file after it is no JPEG and large, so its read ends while that box is open. Each
+    // box waits for the one before it to be dismissed, never one over another, and they come in
+    // the order of the sets.
+    void errorBoxesOneAtATime_data() {
+        QTest::addColumn<QStringList>("faults"); // by set, in table order
+        QTest::addRow("missing, no JPEG, missing") << QStringList{"missing", "text", "missing"};
+        QTest::addRow("missing, no JPEG, no JPEG") << QStringList{"missing", "text", "text"};
+    }
+    void errorBoxesOneAtATime() {
+        QFETCH(QStringList, faults);
+        const QByteArray large = NotAPhotograph.repeated((1 << 20) / NotAPhotograph.size());
+        const auto fault = [&](PictureSet set) {
+            return faults[static_cast<qsizetype>(set.order())];
+        };
+        // Only where a question shows more than one photograph: the others stay good.
+        for (int item = 0; item < ItemCount; ++item)
+            for (PictureSet set : PictureSets)
+                if (SetsShown(item).size() > 1 && Shows(item, set)) {
+                    if (fault(set) == "missing")
+                        f_.folder().remove(set, item);
+                    else
+                        f_.folder().write(set, item, {large.begin(), large.end()});
+                }
+        const auto expected = [&](int item) {
+            QStringList texts;
+            if (SetsShown(item).size() > 1)
+                for (PictureSet set : SetsShown(item))
+                    texts << (fault(set) == "missing" ? NoSuchFileText(f_.folder().file(set, item))
+                                                      : QStringLiteral("JPEG error #53."));
+            return texts;
+        };
+
+        Windows& w = f_.make();
+        std::size_t come = 0;
+        int failedWhileOpen = 0;
+        QObject scope;
+        connect(&w.pictures(), &QuestionPictures::pictureArrived, &scope, [&] { ++come; });
+        connect(&w.pictures(), &QuestionPictures::pictureFailed, &scope, [&] {
+            ++come;
+            if (w.errors.open() > 0)
+                ++failedWhileOpen;
+        });
+        // A box over another is the fault itself: it goes at once, for the one below to end.
+        w.errors.behaveModal(
+            [&] { return come >= SetsShown(w.item()).size() || w.errors.open() > 1; },
+            std::chrono::seconds(1));
+
+        // Question 1's boxes come before the round starts.
+        AwaitPictures();
+        QCOMPARE(w.errors.texts(), expected(0));
+        QVERIFY(StartQuiz(w));
+        while (w.form1.isVisible()) {
+            const auto before = static_cast<qsizetype>(w.errors.count());
+            come = 0;
+            QVERIFY(AnswerRight(w));
+            // The next question's, or the next round's first.
+            QCOMPARE(w.errors.texts().mid(before), expected(w.item()));
+        }
+        QCOMPARE(w.errors.deepest(), 1);
+        // Else the round never had a box open when a failure came, and proved nothing.
+        QVERIFY(failedWhileOpen > 0);
+        // Where a photograph was handed over only once the box before it was dismissed, nothing
+        // came while it was open: the bound closed it.
+        for (const RecordingDisplay::Box& box : w.errors.boxes())
+            if (box.overdue)
+                qInfo("closed by the bound: %s", qPrintable(box.text));
+    }
+
+    // Ended in the middle of preparing the next question: the windows go, nothing is left behind.
+    void quitWhilePreparing() {
+        for (int item = 1; item < ItemCount; ++item)
+            for (PictureSet set : PictureSets)
+                if (HasPicture(set, item)) {
+                    RawImage big;
+                    big.width = 1600;
+                    big.height = 1200;
+                    big.pixels.assign(std::size_t{1600} * 1200 * 3,
+                                      static_cast<std::uint8_t>(item));
+                    f_.folder().write(set, item, EncodeJpeg(big));
+                }
+        // Destroyed right after creation, while the first preparation decodes.
+        for (int run = 0; run < 3; ++run) {
+            f_.make();
+            f_.destroy();
+        }
+    }
+};
+
+QTEST_MAIN(PhotographsTest)
+#include "PhotographsTest.moc"
