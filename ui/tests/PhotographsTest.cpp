@@ -4,6 +4,7 @@
 #include "samples/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
+#include "pictures/tests/QtFixtures.h"
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
 #include "ui/ErrorDisplay.h"
@@ -358,20 +359,24 @@ private slots:
 
     // Ended in the middle of preparing the next question: the windows go, nothing is left behind.
     void quitWhilePreparing() {
+        RawImage big;
+        big.width = 2400;
+        big.height = 1800;
+        big.pixels.assign(std::size_t{2400} * 1800 * 3, 90);
+        const std::vector<std::uint8_t> bytes = EncodeJpeg(big);
         for (int item = 1; item < ItemCount; ++item)
             for (PictureSet set : PictureSets)
-                if (HasPicture(set, item)) {
-                    RawImage big;
-                    big.width = 1600;
-                    big.height = 1200;
-                    big.pixels.assign(std::size_t{1600} * 1200 * 3,
-                                      static_cast<std::uint8_t>(item));
-                    f_.folder().write(set, item, EncodeJpeg(big));
-                }
-        // Destroyed right after creation, while the first preparation decodes.
+                if (HasPicture(set, item))
+                    f_.folder().write(set, item, bytes);
+        // Destroyed as soon as question 2's photographs are being decoded: the windows wait for
+        // that work rather than leave it running behind them.
         for (int run = 0; run < 3; ++run) {
-            f_.make();
+            const testing::StartedThreads threads;
+            Windows& w = f_.make();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return PicturePreparerProbe::preparing(w.preparer()) > 0; }, 20000));
             f_.destroy();
+            QCOMPARE(threads.stillRunning(), std::size_t{0});
         }
     }
 };

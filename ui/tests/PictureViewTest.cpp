@@ -1,12 +1,16 @@
 // The picture view: a photograph enlarged in the start window, maximised, closed by a click or by
 // the focus passing back to the quiz window, and what its copy of the photograph holds. Offscreen.
 #include "pictures/PictureBox.h"
+#include "pictures/tests/QtFixtures.h"
 #include "quiz/Catalogue.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/tests/QuizWindows.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -96,10 +100,24 @@ private slots:
         QCOMPARE(three.size(), std::size_t{3});
         for (PictureSet set : PictureSets)
             enlargeAndClose(set);
-        QVERIFY(AnswerRight(w));
-        // The last question's images are let go on a worker thread, soon after the press.
-        for (const auto& image : three)
-            QTRY_COMPARE(image.use_count(), 0L);
+        {
+            // The last question's images are let go on a worker thread, never on this one: with
+            // every worker held, they outlive the press and go once a worker is free.
+            testing::Gate gate;
+            PicturePreparerProbe::holdWorkers(w.preparer(), gate);
+            if (w.form1.round().Advanced)
+                w.edit()->setText(Name(w.item()));
+            else
+                w.list()->setCurrentIndex(w.list()->findText(Name(w.item())));
+            w.quizButton()->click();
+            QCoreApplication::processEvents();
+            for (const auto& image : three)
+                QVERIFY2(image.use_count() > 0, "freed on the window's thread");
+            gate.open();
+            for (const auto& image : three)
+                QTRY_COMPARE(image.use_count(), 0L);
+            AwaitPictures();
+        }
 
         while (boxesShown() != 1)
             QVERIFY(AnswerRight(w));
