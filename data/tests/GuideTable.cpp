@@ -39,10 +39,10 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> rows;
     bool inTable = false;
     for (std::string line; std::getline(guide, line);) {
-        if (line.rfind("|:-:|---|", 0) == 0) {
+        if (line.starts_with("|:-:|---|")) {
             inTable = true;
             rows.clear();
-        } else if (inTable && line.rfind("|", 0) == 0) {
+        } else if (inTable && line.starts_with('|')) {
             rows.push_back(line);
         } else if (inTable) {
             break;

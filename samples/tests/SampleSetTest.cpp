@@ -11,7 +11,6 @@
 #include <iterator>
 #include <jpeglib.h>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -143,7 +142,7 @@ float distance(const Features& a, const Features& b) {
     return std::sqrt(sum / static_cast<float>(a.size()));
 }
 
-// The set written once into a folder of its own, removed afterwards.
+// The set written into a folder of its own, removed at exit.
 struct WrittenSet {
     fs::path root = fs::temp_directory_path() / ("kvetlor-samples-" + std::to_string(::getpid()));
     std::vector<fs::path> paths;
@@ -156,14 +155,16 @@ struct WrittenSet {
     WrittenSet& operator=(const WrittenSet&) = delete;
 };
 
+// Written once, by the first test that needs it.
+const WrittenSet& writtenSet() {
+    static const WrittenSet set;
+    return set;
+}
+
 class SampleSetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { set_ = std::make_unique<WrittenSet>(); }
-    static void TearDownTestSuite() { set_.reset(); }
-    static const fs::path& root() { return set_->root; }
+    static const fs::path& root() { return writtenSet().root; }
     static fs::path file(const Picture& p) { return root() / PicturePath(p.set, p.item); }
-
-    static inline std::unique_ptr<WrittenSet> set_;
 };
 
 TEST_F(SampleSetTest, WritesExactlyTheCataloguesPictures) {
@@ -176,7 +177,7 @@ TEST_F(SampleSetTest, WritesExactlyTheCataloguesPictures) {
             found.insert(fs::relative(entry.path(), root()));
     EXPECT_EQ(found, expected);
     EXPECT_EQ(expected.size(), 30u);
-    EXPECT_EQ(set_->paths.size(), expected.size());
+    EXPECT_EQ(writtenSet().paths.size(), expected.size());
 }
 
 TEST_F(SampleSetTest, EveryPictureDecodesAsABaselineColourPhoto) {
@@ -272,8 +273,8 @@ TEST_F(SampleSetTest, ARedrawnItemIsRecognisedAmongTheSet) {
                 if (other.set == d.set && (!nearest || distance(d.redraws[r], other.own) <
                                                            distance(d.redraws[r], nearest->own)))
                     nearest = &other;
-            EXPECT_EQ(nearest->item, d.item)
-                << "set " << d.set.folder() << ", drawing " << r;
+            ASSERT_NE(nearest, nullptr);
+            EXPECT_EQ(nearest->item, d.item) << "set " << d.set.folder() << ", drawing " << r;
         }
     }
 }

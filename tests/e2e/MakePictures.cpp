@@ -21,11 +21,11 @@ int main(int argc, char* argv[]) {
                 kvetlor::RawImage image;
                 image.width = 480;
                 image.height = 360;
-                image.pixels.resize(static_cast<std::size_t>(image.width * image.height * 3));
+                image.pixels.resize(static_cast<std::size_t>(image.width) *
+                                    static_cast<std::size_t>(image.height) * 3);
+                auto* px = image.pixels.data();
                 for (int y = 0; y < image.height; ++y)
-                    for (int x = 0; x < image.width; ++x) {
-                        auto* px =
-                            &image.pixels[static_cast<std::size_t>((y * image.width + x) * 3)];
+                    for (int x = 0; x < image.width; ++x, px += 3) {
                         px[0] = static_cast<std::uint8_t>((item * 53) % 128 + x / 4);
                         px[1] = static_cast<std::uint8_t>(set.folder() * 30 + y / 3);
                         px[2] = static_cast<std::uint8_t>((item * 97) % 256);

@@ -17,7 +17,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
@@ -27,6 +26,7 @@
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -253,7 +253,8 @@ int main(int argc, char* argv[]) {
 
     m.source = ::open(places[0].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m.source < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", argv[0], places[0].c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", argv[0], places[0].c_str(),
+                     std::generic_category().message(errno).c_str());
         return 1;
     }
 
