@@ -2,6 +2,7 @@
 // file made here. Prints the medians' ratios at the end.
 
 #include "QtFixtures.h"
+#include "QuestionPicturesProbe.h"
 #include "pictures/ImagePool.h"
 #include "pictures/JpegCodec.h"
 #include "pictures/JpegPicture.h"
@@ -12,15 +13,14 @@
 #include "samples/JpegWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/QuestionPictures.h"
-#include "QuestionPicturesProbe.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QEventLoop>
 #include <QDir>
-#include <QThread>
+#include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
@@ -299,7 +299,10 @@ void BM_QtImageReader(benchmark::State& state) {
     for (auto _ : state) {
         QBuffer buffer;
         buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
+        if (!buffer.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the buffer did not open");
+            break;
+        }
         QImageReader reader(&buffer, "jpeg");
         const QImage image = reader.read();
         if (image.width() != PhotoWidth) {
@@ -357,10 +360,9 @@ struct QuizBoxes {
     QuizBoxes() {
         // The quiz reads obr/ where it runs.
         QDir::setCurrent(QString::fromStdString(photos().folder.string()));
-        QObject::connect(&pictures, &QuestionPictures::pictureArrived,
-                         [this](PictureSet, bool preparedAhead) {
-                             ahead = ahead && preparedAhead;
-                         });
+        QObject::connect(
+            &pictures, &QuestionPictures::pictureArrived,
+            [this](PictureSet, bool preparedAhead) { ahead = ahead && preparedAhead; });
     }
     ~QuizBoxes() { QDir::setCurrent(workingDirectory); }
     QuizBoxes(const QuizBoxes&) = delete;

@@ -105,7 +105,8 @@ void WorkerThreads::serve(const std::shared_ptr<Queue>& queue, const std::shared
 }
 
 void KeepLargeAllocationsMapped() {
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Called at the start of main, before any thread of ours exists.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // NOLINT(concurrency-mt-unsafe)
 }
 
 } // namespace kvetlor

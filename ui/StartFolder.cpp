@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace kvetlor {
 
@@ -38,7 +39,7 @@ int listError(const QString& path) {
 QString reason(int err) {
     if (err == EACCES || err == EPERM)
         return QStringLiteral("chybí oprávnění ke čtení");
-    return QString::fromLocal8Bit(std::strerror(err));
+    return QString::fromLocal8Bit(std::generic_category().message(err).c_str());
 }
 
 FolderCheck refuse(QString text) {

@@ -237,7 +237,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::write(const std::string& name, const Bytes& bytes) const {
-    const auto file = path_ / name;
+    auto file = path_ / name;
     WriteBytes(file, bytes);
     return file;
 }

@@ -70,7 +70,8 @@ TEST(ImagePool, BufferMayOutliveItsPoolAndMoveAround) {
         PixelBuffer buffer = pool.acquire(4096);
         std::memset(buffer.get(), 7, buffer.size());
         kept = std::move(buffer);
-        EXPECT_FALSE(buffer);
+        // A moved-from buffer is empty: what is checked here.
+        EXPECT_FALSE(buffer); // NOLINT(bugprone-use-after-move)
     }
     // Released after the pool: freed, not kept by anyone (a leak shows under the sanitizers).
     EXPECT_EQ(kept[4095], 7);

@@ -174,10 +174,12 @@ TEST_F(Files, FolderNamesThatAreNotUtf8AreShownDecoded) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // No other thread runs in this test's process while the environment changes.
         if (row.filenameEncoding)
+            // NOLINTNEXTLINE(concurrency-mt-unsafe)
             ::setenv("G_FILENAME_ENCODING", row.filenameEncoding, 1);
         const auto error = LoadError(dir.path() / row.folder / "0.jpg");
-        ::unsetenv("G_FILENAME_ENCODING");
+        ::unsetenv("G_FILENAME_ENCODING"); // NOLINT(concurrency-mt-unsafe)
         EXPECT_EQ(error, "Cannot open file \"" + (dir.path() / row.shown / "0.jpg").string() +
                              "\". No such file or directory");
     }

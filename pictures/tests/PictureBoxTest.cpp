@@ -32,7 +32,7 @@ QImage Shot(PictureBox& box) {
     box.setParent(&parent);
     box.move(0, 0);
     box.show();
-    const QImage image = parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
     box.setParent(oldParent);
     box.move(oldPos);
     return image;

@@ -17,9 +17,7 @@ struct PicturePreparerProbe {
     // Every file of the last prepare() has been read and decoded.
     static bool ready(const PicturePreparer& preparer) { return preparer.ready(); }
     // Files the current preparation holds, read or not: none after a take().
-    static std::size_t preparing(const PicturePreparer& preparer) {
-        return preparer.jobs_.size();
-    }
+    static std::size_t preparing(const PicturePreparer& preparer) { return preparer.jobs_.size(); }
     // File bytes and decoded pixels of the prepared pictures held now.
     static std::size_t heldBytes(const PicturePreparer& preparer) { return preparer.heldBytes(); }
     // Reads given up on whose calls have not returned yet.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kvetlor::testing {
@@ -24,7 +25,7 @@ constexpr const char* StallFsProgram = KVETLOR_STALLFS;
 constexpr auto MountLimit = 10s;
 
 std::string errorText(int error) {
-    return std::strerror(error);
+    return std::generic_category().message(error);
 }
 
 // The first executable called name on PATH, or empty.
@@ -32,7 +33,7 @@ std::string onPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
@@ -90,7 +91,8 @@ void checkArguments(const std::filesystem::path& source,
 
 } // namespace
 
-StallMount::StallMount(const std::filesystem::path& source, std::vector<std::string> arguments) {
+StallMount::StallMount(const std::filesystem::path& source,
+                       const std::vector<std::string>& arguments) {
     checkArguments(source, arguments);
     try {
         mount(source, arguments);

@@ -21,7 +21,7 @@ namespace kvetlor::testing {
 class StallMount {
 public:
     explicit StallMount(const std::filesystem::path& source,
-                        std::vector<std::string> arguments = {});
+                        const std::vector<std::string>& arguments = {});
     ~StallMount();
     StallMount(const StallMount&) = delete;
     StallMount& operator=(const StallMount&) = delete;

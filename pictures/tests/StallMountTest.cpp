@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -88,7 +89,7 @@ TEST(StallMount, MirrorsPlainFilesSlowsSlowOnesAndStallsUntilUnmounted) {
         const auto start = Clock::now();
         const ReadResult r = readFile(mount->root() / row.name, FileBytes);
         const auto took = Clock::now() - start;
-        EXPECT_EQ(r.error, 0) << std::strerror(r.error);
+        EXPECT_EQ(r.error, 0) << std::generic_category().message(r.error);
         EXPECT_TRUE(r.bytes == pattern(row.seed));
         EXPECT_GE(took, row.atLeast);
         EXPECT_LT(took, row.atLeast + 2s);

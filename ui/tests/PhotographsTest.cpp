@@ -1,12 +1,12 @@
 // The question's photographs as the quiz window gets them, offscreen: prepared while the last
 // question is answered, and each file that is missing, no JPEG, empty or damaged told in an
 // error box at its moment, one box at a time.
-#include "samples/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
 #include "pictures/tests/QtFixtures.h"
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
+#include "samples/JpegWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/QuestionPictures.h"
 #include "ui/Unit1.h"
@@ -30,7 +30,8 @@ std::vector<std::uint8_t> OtherPhotograph(int item, PictureSet set) {
     RawImage image;
     image.width = 20 + item;
     image.height = 10 + set.folder();
-    image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3), 200);
+    image.pixels.assign(
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3, 200);
     return EncodeJpeg(image);
 }
 

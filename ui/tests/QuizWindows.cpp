@@ -1,11 +1,11 @@
 #include "ui/tests/QuizWindows.h"
 
-#include "samples/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
+#include "pictures/tests/QtFixtures.h"
+#include "samples/JpegWriter.h"
 #include "ui/QuestionPictures.h"
 #include "ui/tests/QuestionPicturesProbe.h"
-#include "pictures/tests/QtFixtures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
+#include <system_error>
 
 namespace kvetlor::testing {
 
@@ -30,7 +31,8 @@ std::vector<std::uint8_t> Photograph(int item, PictureSet set) {
     RawImage image;
     image.width = 40 + item;
     image.height = 30 + set.folder();
-    image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3),
+    image.pixels.assign(static_cast<std::size_t>(image.width) *
+                            static_cast<std::size_t>(image.height) * 3,
                         static_cast<std::uint8_t>(item * 13));
     return EncodeJpeg(image);
 }
@@ -56,7 +58,7 @@ std::vector<PictureSet> SetsShown(int item) {
 }
 
 QString SystemText(int err) {
-    QString text = QString::fromLocal8Bit(std::strerror(err));
+    QString text = QString::fromLocal8Bit(std::generic_category().message(err).c_str());
     while (!text.isEmpty() && (text.back() == u'.' || text.back().isSpace()))
         text.chop(1);
     return text;
