@@ -74,9 +74,13 @@ endif()
 # Shared libraries (Qt 6, libjpeg, the C++ runtime) are found by dpkg-shlibdeps; the fonts
 # that stand in for the windows' Times New Roman and Arial are loaded at run time, so name them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
-# Qt's own texts in Czech (context menus, the file dialog); the quiz runs without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# A proportional sans face too: without one, fontconfig's sans-serif on a minimal install is
+# Liberation Mono, and message boxes and the folder chooser would be set in a typewriter face.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core")
+# Qt's own texts in the user's language (context menus, the file dialog), and Qt's Wayland
+# platform, without which a GNOME session runs the program through XWayland; the quiz runs
+# without either.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(GNUInstallDirs)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -18,9 +19,48 @@
 
 namespace {
 
+// Whether Qt's platform plugin named name (xcb, wayland, offscreen, ...) is installed: Qt looks
+// in its own plugin folder and in the folders of QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH.
+bool HasPlatformPlugin(const QString& name) {
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                        QStringLiteral("/platforms")};
+    for (const QString& folder :
+         qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts))
+        folders << folder + QStringLiteral("/platforms");
+    folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
+    // A plugin's file is named after its platform: libqxcb.so, libqwayland-generic.so.
+    const QString file = QStringLiteral("libq") + name;
+    for (const QString& folder : folders)
+        if (!QDir(folder).entryList({file + QStringLiteral("*.so")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
+// Qt aborts when the platform asked for in QT_QPA_PLATFORM (a list of names tried in turn) has
+// no plugin, for example wayland without Debian's qt6-wayland; say so plainly instead.
+bool HasPlatform() {
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (asked.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString& entry : asked.split(u';', Qt::SkipEmptyParts)) {
+        // Options follow a colon: "xcb:nodrawonscreen".
+        names << entry.section(u':', 0, 0);
+        if (HasPlatformPlugin(names.back()))
+            return true;
+    }
+    std::fprintf(stderr,
+                 "no platform: Qt has no plugin for QT_QPA_PLATFORM=%s (install qt6-wayland for "
+                 "Wayland, or unset QT_QPA_PLATFORM)\n",
+                 asked.toLocal8Bit().constData());
+    return false;
+}
+
 // Qt aborts when it finds no display; say so plainly instead. A platform named in
 // QT_QPA_PLATFORM other than the windowing ones (offscreen, vnc, ...) needs none.
 bool HasDisplay() {
+    if (!HasPlatform())
+        return false;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
         return true;

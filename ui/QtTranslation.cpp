@@ -7,8 +7,7 @@
 namespace kvetlor {
 
 void InstallQtTranslation(QTranslator& translator, const QLocale& locale) {
-    if (locale.language() == QLocale::Czech &&
-        translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&translator);
 }

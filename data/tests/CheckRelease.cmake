@@ -7,3 +7,7 @@ endif()
 if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
   message(FATAL_ERROR "${METAINFO}: newest release is ${CMAKE_MATCH_1}, the project is ${VERSION}")
 endif()
+# Software centres show what a release brought; an empty one reads as a placeholder.
+if(NOT xml MATCHES "<release version=\"${VERSION}\"[^>]*>[ \n]*<description>[ \n]*<p>[^<]+</p>")
+  message(FATAL_ERROR "${METAINFO}: release ${VERSION} has no description")
+endif()

@@ -26,12 +26,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 long=$(field Description | awk 'length > 80')
 [[ -z $long ]] || fail "Description lines over 80 columns: $long"
-[[ $(field Recommends) == *qt6-translations-l10n* ]] ||
-    fail "Recommends lacks qt6-translations-l10n: $(field Recommends)"
+recommends=$(field Recommends)
+for p in qt6-translations-l10n qt6-wayland; do
+    grep -Eq "(^|, )$p( \(|,|$)" <<<"$recommends" || fail "Recommends lacks $p: $recommends"
+done
 
 depends=$(field Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-liberation; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo fonts-liberation fonts-dejavu-core; do
     # Whole package names in the comma-separated list, with or without a version.
     grep -Eq "(^|, )$p( \(|,|$)" <<<"$depends" || fail "Depends lacks $p"
 done

@@ -28,6 +28,14 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$kvetlor" 2>&1) || 
     pass "without a display: one line and exit code 1" ||
     fail "without a display: exit code $rc, said: $said"
 
+# A platform Qt has no plugin for (as wayland without qt6-wayland) is said in one line, with
+# exit code 1, never Qt's abort.
+rc=0
+said=$(QT_QPA_PLATFORM='nosuchplatform;nor-this:opt' "$kvetlor" 2>&1) || rc=$?
+[[ $rc == 1 && $said == "no platform: "*nosuchplatform* && $said != *$'\n'* ]] &&
+    pass "a platform without its plugin: one line and exit code 1" ||
+    fail "a platform without its plugin: exit code $rc, said: $said"
+
 start_display "$work"
 
 pictures=$work/pictures

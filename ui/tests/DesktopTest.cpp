@@ -66,8 +66,12 @@ void DesktopTest::qtTextsFollowTheLocale_data() {
     QTest::addRow("system, from LANG=cs_CZ.UTF-8") << QLocale() << czech;
     QTest::addRow("Czech") << QLocale(QLocale::Czech, QLocale::Czechia) << czech;
     QTest::addRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << english;
-    QTest::addRow("German: Qt's English, not a third language")
-        << QLocale(QLocale::German, QLocale::Germany) << english;
+    QTest::addRow("Slovak, the user's language whatever it is")
+        << QLocale(QLocale::Slovak, QLocale::Slovakia)
+        << QStringList{"&Späť",   "Zn&ovu",    "Vys&trihnúť",  "&Kopírovať",
+                       "V&ložiť", "Odstrániť", "Vybrať všetko"};
+    QTest::addRow("Icelandic, which Qt has no texts for: English")
+        << QLocale(QLocale::Icelandic, QLocale::Iceland) << english;
 }
 
 void DesktopTest::qtTextsFollowTheLocale() {
