@@ -2,6 +2,7 @@
 
 #include "ui/Accessibility.h"
 #include "ui/FormStyle.h"
+#include "ui/GuideWindow.h"
 #include "ui/Look.h"
 
 #include <QAbstractButton>
@@ -106,6 +107,9 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (key.key()) {
     case Qt::Key_Escape:
         return true;
+    case Qt::Key_F1:
+        showGuide();
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!(key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
@@ -114,6 +118,14 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+void FormWindow::showGuide() {
+    if (guide_ == nullptr)
+        guide_ = new GuideWindow(this);
+    guide_->show();
+    guide_->raise();
+    guide_->activateWindow();
 }
 
 void FormWindow::pressDefault(QWidget& receiver) {

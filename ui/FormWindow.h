@@ -2,12 +2,17 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 class QAbstractButton;
+
+namespace kvetlor {
+class GuideWindow;
+}
 
 // The window behaviours the quiz relies on that a plain Qt window lacks: dialog-like Enter and
 // Escape, a fixed border, a place kept across showings, and the focus falling back to the window.
@@ -25,7 +30,7 @@ QPoint PlaceInArea(QSize outer, const QRect& area);
 // A top-level window with a fixed single border and only the system menu, minimise and close in
 // its title bar, centred on the screen before its first showing. Enter presses the push button
 // that has the focus, otherwise the button defaultButton() names; with Shift, Ctrl or Alt held it
-// presses nothing. Escape closes nothing.
+// presses nothing. Escape closes nothing. F1 shows the teachers' guide.
 class FormWindow : public QWidget {
 public:
     FormWindow(const QString& title, QSize clientSize);
@@ -51,6 +56,9 @@ private:
     void noteFrame();
     void placeFrame();
 
+    void showGuide();
+
+    QPointer<GuideWindow> guide_;
     bool shownOnce_ = false;
     // The frame's top-left corner, kept across showings and changes of size.
     QPoint place_;

@@ -2,19 +2,23 @@
 // under a dark theme, the window icon at the sizes desktops use. Offscreen, under
 // LANG=cs_CZ.UTF-8 (set by the test's environment).
 #include "ui/ErrorDisplay.h"
+#include "ui/GuideWindow.h"
 #include "ui/Look.h"
 #include "ui/QtTranslation.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 #include "ui/tests/RecordingDisplay.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTranslator>
 #include <algorithm>
 #include <cmath>
@@ -54,6 +58,7 @@ private slots:
     void quizButtonReadsOnEveryTheme_data();
     void quizButtonReadsOnEveryTheme();
     void windowIconHasEverySize();
+    void f1ShowsTheTeachersGuide();
 };
 
 void DesktopTest::qtTextsFollowTheLocale_data() {
@@ -152,6 +157,36 @@ void DesktopTest::windowIconHasEverySize() {
     // At 32 px the program's own 16-colour drawing, pixel for pixel.
     const QImage own = QImage(QStringLiteral(":/MAINICON")).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32), own);
+}
+
+// F1 in either window shows the guide that is installed beside the program, and Escape closes it;
+// the windows themselves keep Escape doing nothing.
+void DesktopTest::f1ShowsTheTeachersGuide() {
+    QFile source(QStringLiteral(KVETLOR_GUIDE));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(source.readAll());
+    QVERIFY(guide.startsWith(QStringLiteral("# Kvetlor")));
+    QCOMPARE(GuideWindow::Text(), guide);
+
+    testing::RecordingDisplay errors(testing::RecordingDisplay::Log::Silent);
+    TForm1 form1(errors);
+    TForm2 form2(form1, errors);
+    form1.setStartWindow(&form2);
+    for (QWidget* window : {static_cast<QWidget*>(&form2), static_cast<QWidget*>(&form1)}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F1);
+        auto* shown = window->findChild<GuideWindow*>();
+        QVERIFY(shown != nullptr);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shown->windowTitle().contains(QStringLiteral("Návod pro učitele")));
+        const auto* text = shown->findChild<QTextBrowser*>();
+        QVERIFY(
+            text->toPlainText().contains(QStringLiteral("Jak má složka s fotografiemi vypadat")));
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QTRY_VERIFY(!shown->isVisible());
+        QVERIFY(window->isVisible());
+    }
 }
 
 QTEST_MAIN(DesktopTest)
