@@ -1,7 +1,10 @@
 #include "ui/FormStyle.h"
 
+#include "ui/Look.h"
+
 #include <QApplication>
 #include <QPainter>
+#include <QPen>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -20,6 +23,53 @@ QColor FormStyle::Disabled(const QColor& colour) {
     const QColor grey(128, 128, 128);
     return QColor((colour.red() + grey.red()) / 2, (colour.green() + grey.green()) / 2,
                   (colour.blue() + grey.blue()) / 2);
+}
+
+QColor FormStyle::FocusColour(const QColor& under) {
+    // 3:1, the least contrast a focus mark needs against what it is drawn on.
+    return ContrastRatio(Qt::black, under) >= 3 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+namespace {
+
+// A solid ring just inside rect: Fusion's own mark is a pale dotted line or a tint of the
+// highlight colour, and only after a key has moved the focus, so at first it shows nothing.
+void DrawFocusRing(QPainter& painter, const QRect& rect, const QColor& under) {
+    painter.save();
+    QPen pen(FormStyle::FocusColour(under), FormStyle::FocusWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int inset = FormStyle::FocusWidth / 2;
+    painter.drawRect(QRectF(rect).adjusted(inset, inset, -inset, -inset));
+    painter.restore();
+}
+
+} // namespace
+
+void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                              QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        // Inside a push button or the list the mark lies on the button's face; around a radio
+        // button's text, on the window.
+        const bool onFace =
+            widget != nullptr && (widget->inherits("QPushButton") || widget->inherits("QComboBox"));
+        DrawFocusRing(*painter, option->rect,
+                      option->palette.color(onFace ? QPalette::Button : QPalette::Window));
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelLineEdit && (option->state & State_HasFocus))
+        DrawFocusRing(*painter, option->rect, option->palette.color(QPalette::Base));
+}
+
+void FormStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion tells a focused button only by a tint of its frame.
+    if (element == CE_PushButtonBevel && (option->state & State_HasFocus))
+        DrawFocusRing(*painter, option->rect.adjusted(2, 2, -2, -2),
+                      option->palette.color(QPalette::Button));
 }
 
 void FormStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

@@ -110,6 +110,8 @@ void TForm2::Button1Click() {
 void TForm2::Button3Click() {
     HideControl(*GroupBox2);
     GroupBox1->show();
+    // As at the first start, so that the same keys choose the same level.
+    (RadioButton2->isChecked() ? RadioButton2 : RadioButton1)->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::Button2Click() {

@@ -5,6 +5,7 @@
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
 #include "ui/ListComboBox.h"
+#include "ui/Look.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/tests/QuizWindows.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,75 @@ private slots:
     // Whenever a question is shown the focus is on the answer control of the level, so the next
     // name is typed or picked at once; while the correction shows, the controls are disabled and
     // the window keeps the focus.
+    // Every control that takes the focus shows it: pixels of at least 3:1 against what was
+    // there before, along most of a ring, also when the focus did not come by a key.
+    void focusIsMarked_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addRow("start: Začátečník") << "Form2"
+                                           << "RadioButton1";
+        QTest::addRow("start: Pokročilý") << "Form2"
+                                          << "RadioButton2";
+        QTest::addRow("start: OK") << "Form2"
+                                   << "Button1";
+        QTest::addRow("quiz: list") << "Form1"
+                                    << "ComboBox1";
+        QTest::addRow("quiz: text box") << "Form1"
+                                        << "Edit1";
+        QTest::addRow("quiz: OK") << "Form1"
+                                  << "BitBtn1";
+    }
+    void focusIsMarked() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        Windows& w = f_.make();
+        QWidget* form = window == QLatin1String("Form1") ? static_cast<QWidget*>(&w.form1)
+                                                         : static_cast<QWidget*>(&w.form2);
+        if (form == &w.form1)
+            QVERIFY(StartQuiz(w));
+        auto* target = form->findChild<QWidget*>(control);
+        QVERIFY(target != nullptr);
+        target->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->setFocus(Qt::OtherFocusReason);
+        const QImage before = target->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        target->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        const QImage after = target->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(after.size(), before.size());
+        int marked = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (ContrastRatio(after.pixelColor(x, y), before.pixelColor(x, y)) >= 3)
+                    ++marked;
+        // A mark two pixels wide around at least a third of the control's outline.
+        const int outline = 2 * (after.width() + after.height());
+        QVERIFY2(marked >= 2 * outline / 3, qPrintable(QStringLiteral("%1 pixels marked of an "
+                                                                      "outline of %2")
+                                                           .arg(marked)
+                                                           .arg(outline)));
+    }
+
+    // The level panel opens with the focus on the level that is checked, at the first start and
+    // after "Znovu", so that the same keys choose the same level.
+    void levelPanelFocusesTheCheckedLevel() {
+        Windows& w = f_.make();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        auto* beginner = w.get<QRadioButton>(w.form2, "RadioButton1");
+        auto* advanced = w.get<QRadioButton>(w.form2, "RadioButton2");
+        QCOMPARE(QApplication::focusWidget(), beginner);
+        Press(w.form2, Qt::Key_Down);
+        QVERIFY(advanced->isChecked());
+        QVERIFY(StartQuiz(w));
+        QVERIFY(FinishRound(w));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2); // "Znovu"
+        QVERIFY(w.get<QWidget>(w.form2, "GroupBox1")->isVisible());
+        QCOMPARE(QApplication::focusWidget(), advanced);
+        Press(w.form2, Qt::Key_Up);
+        QVERIFY(beginner->isChecked());
+    }
+
     void focusOnTheAnswerControl_data() {
         QTest::addColumn<bool>("advanced");
         QTest::addRow("beginner") << false;
