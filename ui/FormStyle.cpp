@@ -65,6 +65,11 @@ void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
 
 void FormStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const {
+    // The frame around a focused photograph: the same ring, on the window's colour.
+    if (element == CE_FocusFrame) {
+        DrawFocusRing(*painter, option->rect, option->palette.color(QPalette::Window));
+        return;
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
     // Fusion tells a focused button only by a tint of its frame.
     if (element == CE_PushButtonBevel && (option->state & State_HasFocus))
@@ -150,6 +155,14 @@ QRect FormStyle::subElementRect(SubElement element, const QStyleOption* option,
     if (element == SE_RadioButtonClickRect || element == SE_CheckBoxClickRect)
         return option->rect;
     return QProxyStyle::subElementRect(element, option, widget);
+}
+
+int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                           const QWidget* widget) const {
+    // A focus frame lies just outside what it marks, as wide as the ring.
+    if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
+        return FocusWidth;
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 int FormStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

@@ -104,20 +104,29 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     if (receiver == nullptr || receiver->window() != this)
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
+    const bool plain =
+        !(key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
     switch (key.key()) {
+    case Qt::Key_Space:
+        return plain && keyAction(*receiver, key.key());
     case Qt::Key_Escape:
+        keyAction(*receiver, key.key());
         return true;
     case Qt::Key_F1:
         showGuide();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!(key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        if (plain && !keyAction(*receiver, key.key()))
             pressDefault(*receiver);
         return true;
     default:
         return false;
     }
+}
+
+bool FormWindow::keyAction(QWidget& /*receiver*/, int /*key*/) {
+    return false;
 }
 
 void FormWindow::showGuide() {

@@ -40,6 +40,9 @@ public:
 protected:
     // The button Enter presses when no push button has the focus; null when there is none.
     virtual QAbstractButton* defaultButton() const = 0;
+    // A window's own use of Enter, Space or Escape (key) on receiver, before the rules above;
+    // true when it took the key. By default it takes none.
+    virtual bool keyAction(QWidget& receiver, int key);
 
     // Client size for a window whose outer size is outer, frame taken as last reported.
     QSize clientSizeForOuter(QSize outer) const;

@@ -10,12 +10,15 @@
 #include "ui/QuestionPictures.h"
 #include "ui/Unit2.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 
 namespace kvetlor {
@@ -115,6 +118,23 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     pictures_ = new QuestionPictures(boxes, *GroupBox1, errors, this);
     connect(pictures_, &QuestionPictures::allArrived, this, &TForm1::prepareNextQuestion);
     connect(pictures_, &QuestionPictures::allArrived, this, &TForm1::picturesArrived);
+    // The photographs after the answer, in the order they are read out; Enter or Space on one
+    // opens it enlarged, as a click does. A focus frame marks the focused one.
+    QWidget* previous = BitBtn1;
+    for (PictureSet set : PictureSets) {
+        PictureBox* photograph = box(set);
+        // By Tab only: a click opens the photograph and leaves the focus where it was.
+        photograph->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, photograph);
+        previous = photograph;
+    }
+    auto* frame = new QFocusFrame(GroupBox1);
+    frame->setObjectName(QStringLiteral("PhotographFocus"));
+    connect(qApp, &QApplication::focusChanged, frame, [frame, this](QWidget*, QWidget* now) {
+        const bool photograph = std::any_of(PictureSets.begin(), PictureSets.end(),
+                                            [&](PictureSet set) { return now == box(set); });
+        frame->setWidget(photograph ? now : nullptr);
+    });
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
     connect(Image2, &PictureBox::clicked, this, &TForm1::Image2Click);
     connect(Image3, &PictureBox::clicked, this, &TForm1::Image3Click);
@@ -270,6 +290,17 @@ void TForm1::LoadItemPictures() {
 // The question's photographs are all in: the next question's are read meanwhile.
 void TForm1::prepareNextQuestion() {
     pictures_->prepareAhead(round_.NextItem);
+}
+
+bool TForm1::keyAction(QWidget& receiver, int key) {
+    if (key == Qt::Key_Escape)
+        return false;
+    for (PictureSet set : PictureSets)
+        if (&receiver == box(set)) {
+            openPictureView(*box(set));
+            return true;
+        }
+    return false;
 }
 
 QAbstractButton* TForm1::defaultButton() const {

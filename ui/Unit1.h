@@ -67,6 +67,7 @@ signals:
 
 protected:
     QAbstractButton* defaultButton() const override;
+    bool keyAction(QWidget& receiver, int key) override;
     // The main window closing ends the program.
     void closeEvent(QCloseEvent* event) override;
 

@@ -172,6 +172,19 @@ void TForm2::fitPictureView() {
     Image1->setGeometry(0, 0, outer.width(), outer.height());
 }
 
+bool TForm2::keyAction(QWidget& /*receiver*/, int key) {
+    // Escape or Enter closes the enlarged photograph back to the quiz, as a click on it does;
+    // the level and result panels keep Escape doing nothing.
+    if (!pictureView_ || key == Qt::Key_Space)
+        return false;
+    Image1Click();
+    // Where a click put the pointer over the quiz window, a key leaves the window system to
+    // choose what comes to the front: the quiz is what the view was opened from.
+    if (quizWindow_.isVisible())
+        quizWindow_.activateWindow();
+    return true;
+}
+
 QAbstractButton* TForm2::defaultButton() const {
     if (GroupBox1->isVisible())
         return Button1;

@@ -49,6 +49,7 @@ public:
 
 protected:
     QAbstractButton* defaultButton() const override;
+    bool keyAction(QWidget& receiver, int key) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;

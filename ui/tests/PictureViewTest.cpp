@@ -3,16 +3,20 @@
 #include "pictures/PictureBox.h"
 #include "pictures/tests/QtFixtures.h"
 #include "quiz/Catalogue.h"
+#include "ui/Look.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/tests/QuizWindows.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace kvetlor;
@@ -71,6 +75,55 @@ private slots:
 
     // Decoded photographs live only as long as a box on screen shows them: the picture view's
     // copy goes when the view is closed.
+    // Without a mouse: Tab reaches the photographs after the answer and the button, the focused
+    // one is framed, Enter or Space opens it, and Escape or Enter closes it back to the quiz with
+    // the focus where it was.
+    void pictureViewByKeyboard() {
+        Windows& w = f_.make();
+        QVERIFY(StartQuiz(w));
+        auto* enlarged = w.get<PictureBox>(w.form2, "Image1");
+        auto* frame = w.get<QWidget>(w.form1, "PhotographFocus");
+        // Question 1 shows sets 0 and 2; set 3's box is hidden and skipped.
+        const std::vector<std::pair<PictureSet, Qt::Key>> steps{{PictureSet::Set0, Qt::Key_Return},
+                                                                {PictureSet::Set2, Qt::Key_Space}};
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(focus, static_cast<QWidget*>(w.list()));
+        Press(w.form1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.quizButton()));
+        for (const auto& [set, opening] : steps) {
+            const QImage before = w.form1.grab().toImage();
+            Press(w.form1, Qt::Key_Tab);
+            PictureBox* photograph = w.box(set);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(photograph));
+            QTRY_VERIFY(frame->isVisible());
+            QVERIFY(frame->geometry().contains(photograph->geometry()));
+            // The frame stands out from what was there before around the photograph.
+            const QImage after = w.form1.grab().toImage();
+            const QRect ring =
+                photograph->geometry()
+                    .adjusted(-1, -1, 0, 0)
+                    .translated(photograph->parentWidget()->mapTo(&w.form1, QPoint(0, 0)));
+            int marked = 0;
+            for (int x = ring.left(); x <= ring.right(); ++x)
+                for (int y : {ring.top(), ring.bottom() + 1})
+                    marked += ContrastRatio(after.pixelColor(x, y), before.pixelColor(x, y)) >= 3;
+            QVERIFY2(marked > ring.width(), qPrintable(QString::number(marked)));
+
+            Press(w.form1, opening);
+            QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+            QCOMPARE(w.form2.windowTitle(), QStringLiteral("Detajl"));
+            QVERIFY(enlarged->picture().sharesDataWith(photograph->picture()));
+            Press(w.form2, set == PictureSet::Set0 ? Qt::Key_Escape : Qt::Key_Return);
+            QVERIFY(!w.form2.isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(photograph));
+        }
+        // Escape in the quiz window itself still does nothing.
+        Press(w.form1, Qt::Key_Escape);
+        QVERIFY(w.form1.isVisible());
+        QVERIFY(!w.form2.isVisible());
+    }
+
     void decodedPicturesOutliveNoBox() {
         Windows& w = f_.make();
         QVERIFY(StartQuiz(w));
