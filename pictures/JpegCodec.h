@@ -101,9 +101,15 @@ struct DecodeResult {
 // A file over budget allocates nothing large: the header is checked before any allocation, and
 // each scan as it starts, before the image is allocated. Out of memory is "JPEG error #54",
 // whether libjpeg's allocation or ours failed.
+//
+// shown is the size the image is shown at, after its orientation; empty: the file's full size.
+// The image comes out at that size (never larger than the file's): libjpeg decodes at the
+// smallest of its scales 1/8 to 8/8 that gives at least that many pixels each way, and the rows
+// are then averaged down to it, each output pixel the mean of the area it covers. Only the output
+// image and a band of rows are held, never the file's full size.
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size,
                         GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr,
-                        const DecodeBudget& budget = FileBudget);
+                        const DecodeBudget& budget = FileBudget, PixelSize shown = {});
 
 // The orientation tag (0x0112) of an APP1 Exif block ("Exif\0\0" then TIFF); 1 when the block
 // has none or is damaged.

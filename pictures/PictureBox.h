@@ -7,9 +7,9 @@
 
 namespace kvetlor {
 
-// A picture box: shows one JPEG picture centred and shrunk to fit (never enlarged), drawn from the
-// full-size decoded image by nearest neighbour on every paint. An empty box draws nothing, so its
-// parent shows through.
+// A picture box: shows one JPEG picture centred and shrunk to fit (never enlarged), decoded at the
+// size of its rectangle in device pixels and copied pixel for pixel on every paint. An empty box
+// draws nothing, so its parent shows through.
 class PictureBox : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool center READ Center WRITE setCenter)
@@ -52,7 +52,8 @@ private:
     bool proportional_ = true;
 };
 
-// to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image.
+// to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image
+// until to is painted at another size, when to decodes its own.
 void Copy(const PictureBox& from, PictureBox& to);
 
 } // namespace kvetlor

@@ -23,14 +23,18 @@ std::vector<PictureSet> SetsOf(int item) {
     return sets;
 }
 
-std::vector<std::filesystem::path> PicturePaths(int item) {
-    std::vector<std::filesystem::path> paths;
-    for (PictureSet set : SetsOf(item))
-        paths.push_back(PicturePath(set, item));
-    return paths;
-}
-
 } // namespace
+
+// Each photograph is decoded for the box that shows it, at the box's size on its screen.
+std::vector<PictureRequest> QuestionPictures::requests(int item) const {
+    std::vector<PictureRequest> wanted;
+    for (PictureSet set : SetsOf(item)) {
+        const PictureBox& shown = box(set);
+        wanted.push_back(
+            {PicturePath(set, item), {shown.width(), shown.height()}, shown.devicePixelRatioF()});
+    }
+    return wanted;
+}
 
 QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDisplay& errors,
                                    QObject* parent)
@@ -74,7 +78,7 @@ void QuestionPictures::show(int item) {
         taken_[i] = sets[i];
         box(sets[i]).show();
     }
-    preparer_->take(PicturePaths(item));
+    preparer_->take(requests(item));
 }
 
 void QuestionPictures::prepareAhead(int item) {
@@ -82,7 +86,7 @@ void QuestionPictures::prepareAhead(int item) {
     DecodeCost shown;
     for (const PictureBox* box : boxes_)
         shown = Combine(shown, box->picture().cost());
-    preparer_->prepare(PicturePaths(item), shown);
+    preparer_->prepare(requests(item), shown);
 }
 
 bool QuestionPictures::pending() const {

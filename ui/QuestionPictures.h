@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class QWidget;
@@ -18,6 +19,7 @@ namespace kvetlor {
 class ErrorDisplay;
 class PictureBox;
 class PicturePreparer;
+struct PictureRequest;
 struct PreparedPicture;
 
 // A question's photographs in the quiz window: which box shows which set, the files read and
@@ -61,6 +63,7 @@ signals:
 private:
     friend struct QuestionPicturesProbe;
 
+    std::vector<PictureRequest> requests(int item) const;
     void takePicture(std::size_t index, const PreparedPicture& prepared);
     void picturesTaken();
     // The area keeps what it shows until the question's photographs are in, for one frame at

@@ -50,6 +50,17 @@ Bytes EncodeScanScript(const RawImage& image, int scans, bool arithmetic);
 // decodes the rest from nothing, at the full cost of that size.
 Bytes Resized(Bytes jpeg, int w, int h);
 
+// What plain libjpeg gives for a file with its default settings at scale/8: the samples, row
+// after row, RGB or 8-bit grey; with greyLevels > 0, a grey file quantised to that many levels
+// (libjpeg's default dither), each sample then its level's grey value.
+struct PlainDecode {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> samples;
+};
+PlainDecode PlainLibjpeg(const Bytes& jpeg, unsigned scale = 8, int greyLevels = 0);
+
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
 public:
