@@ -48,15 +48,7 @@ constexpr int PhotoHeight = 3000;
 constexpr int BoxWidth = 409;
 constexpr int BoxHeight = 529;
 
-// The first plant with a photograph in every set: a question of three photographs.
-constexpr int ThreePhotographItem = [] {
-    for (int item = 0; item < ItemCount; ++item)
-        if (std::all_of(PictureSets.begin(), PictureSets.end(),
-                        [item](PictureSet set) { return HasPicture(set, item); }))
-            return item;
-    return -1;
-}();
-static_assert(IsItem(ThreePhotographItem));
+using testing::ThreePhotographItem;
 
 // Smooth gradients, a few soft blobs and grainy noise: compresses like a photograph (about
 // 5.7 MB at quality 90), not like a flat test card.

@@ -14,8 +14,14 @@ PictureBox::PictureBox(QWidget* parent)
 
 void PictureBox::setPicture(JpegPicture picture) {
     // The old picture goes first, so its decoded image is freed before the new one is decoded.
+    enlarged_ = JpegPicture{};
     picture_ = std::move(picture);
     update();
+}
+
+void PictureBox::setEnlarged(JpegPicture picture) {
+    if (picture.sharesDataWith(picture_))
+        enlarged_ = std::move(picture);
 }
 
 void PictureBox::setCenter(bool on) {
@@ -95,7 +101,7 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Copy(const PictureBox& from, PictureBox& to) {
-    to.setPicture(from.picture());
+    to.setPicture(from.enlarged().isNull() ? from.picture() : from.enlarged());
 }
 
 } // namespace kvetlor

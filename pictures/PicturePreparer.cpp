@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 
 namespace kvetlor {
@@ -70,6 +71,14 @@ struct PicturePreparer::Link {
         const std::scoped_lock hold(lock);
         if (receiver != nullptr)
             QMetaObject::invokeMethod(receiver, "collect", Qt::QueuedConnection);
+    }
+    void handBack(JpegPicture picture) {
+        const std::scoped_lock hold(lock);
+        if (receiver != nullptr)
+            QMetaObject::invokeMethod(
+                receiver,
+                [to = receiver, picture = std::move(picture)] { emit to->decoded(picture); },
+                Qt::QueuedConnection);
     }
     void cut() {
         const std::scoped_lock hold(lock);
@@ -214,6 +223,17 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
     running_.push_back(job);
     watchReads();
     return job;
+}
+
+void PicturePreparer::decodeAhead(JpegPicture picture, PixelSize shown) {
+    workers_->run([picture = std::move(picture), shown, link = link_]() mutable {
+        picture.decode(nullptr, shown);
+        try {
+            link->handBack(std::move(picture));
+        } catch (const std::bad_alloc&) {
+            // Without memory to hand it back the view decodes its own when it is shown.
+        }
+    });
 }
 
 void PicturePreparer::release(std::vector<JpegPicture> pictures) {

@@ -82,6 +82,10 @@ public:
     // #41"). Ends the preparation and whatever an earlier take() had still to hand over.
     void take(const std::vector<PictureRequest>& requests);
     void take(const std::vector<std::filesystem::path>& paths);
+    // Decodes picture for shown (JpegPicture::decode) on a worker and hands it back by
+    // decoded(), never within this call. picture must be one no other thread decodes (a fresh
+    // JpegPicture::resizedFor()): the worker is the only one to touch it until it comes back.
+    void decodeAhead(JpegPicture picture, PixelSize shown);
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
     // Lets pictures go on a worker thread: freeing full-size images takes milliseconds that a
@@ -99,6 +103,8 @@ signals:
     void pictureTaken(std::size_t index, const kvetlor::PreparedPicture& picture);
     // Every picture of the last take() has been handed over.
     void takenAll();
+    // A picture of decodeAhead(), decoded.
+    void decoded(const kvetlor::JpegPicture& picture);
 
 private:
     // The tests' and benchmarks' view inside (pictures/tests/QtFixtures.h).

@@ -5,6 +5,7 @@
 #include "pictures/PicturePreparer.h"
 #include "ui/ErrorDisplay.h"
 
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -51,6 +52,7 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
     preparer_->setImagePool(pool_);
     connect(preparer_, &PicturePreparer::pictureTaken, this, &QuestionPictures::takePicture);
     connect(preparer_, &PicturePreparer::takenAll, this, &QuestionPictures::picturesTaken);
+    connect(preparer_, &PicturePreparer::decoded, this, &QuestionPictures::enlargedDecoded);
     hold_->setSingleShot(true);
     hold_->setInterval(16);
     connect(hold_, &QTimer::timeout, this, &QuestionPictures::releaseArea);
@@ -67,6 +69,7 @@ void QuestionPictures::show(int item) {
     for (PictureBox* box : boxes_) {
         box->hide();
         outgoing.push_back(box->picture());
+        outgoing.push_back(box->enlarged());
         box->clear();
     }
     preparer_->release(std::move(outgoing));
@@ -103,8 +106,33 @@ void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& pre
         reportError(QString::fromUtf8(prepared.loadError->c_str()));
     } else {
         target.setPicture(prepared.picture);
+        prepareEnlarged(target);
         emit pictureArrived(set, prepared.ahead);
     }
+}
+
+// The enlarged view fills the screen: each photograph is decoded for it on a worker as soon as
+// its box shows it, so that a click shows it at once.
+void QuestionPictures::prepareEnlarged(const PictureBox& box) {
+    const JpegPicture& picture = box.picture();
+    const QScreen* screen = area_.screen();
+    if (picture.empty() || screen == nullptr)
+        return;
+    const QSize view = screen->availableGeometry().size();
+    const PixelSize shown = FittedDeviceSize(picture.width(), picture.height(), view.width(),
+                                             view.height(), screen->devicePixelRatio());
+    // A photograph no larger than its box is shown at its own size in both.
+    if (picture.decodeSizeFor(shown) ==
+        picture.decodeSizeFor(FittedDeviceSize(picture.width(), picture.height(), box.width(),
+                                               box.height(), box.devicePixelRatioF())))
+        return;
+    preparer_->decodeAhead(picture.resizedFor(), shown);
+}
+
+void QuestionPictures::enlargedDecoded(const JpegPicture& picture) {
+    // A box that shows another photograph by now drops it.
+    for (PictureBox* box : boxes_)
+        box->setEnlarged(picture);
 }
 
 void QuestionPictures::picturesTaken() {

@@ -17,6 +17,7 @@ class QWidget;
 namespace kvetlor {
 
 class ErrorDisplay;
+class JpegPicture;
 class PictureBox;
 class PicturePreparer;
 struct PictureRequest;
@@ -65,6 +66,8 @@ private:
 
     std::vector<PictureRequest> requests(int item) const;
     void takePicture(std::size_t index, const PreparedPicture& prepared);
+    void prepareEnlarged(const PictureBox& box);
+    void enlargedDecoded(const JpegPicture& picture);
     void picturesTaken();
     // The area keeps what it shows until the question's photographs are in, for one frame at
     // most, so that prepared ones replace the last question's in one step.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "quiz/Catalogue.h"
 #include "samples/JpegWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,16 @@
 namespace kvetlor::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The first plant with a photograph in every set: a question of three photographs.
+inline constexpr int ThreePhotographItem = [] {
+    for (int item = 0; item < ItemCount; ++item)
+        if (std::all_of(PictureSets.begin(), PictureSets.end(),
+                        [item](PictureSet set) { return HasPicture(set, item); }))
+            return item;
+    return -1;
+}();
+static_assert(IsItem(ThreePhotographItem));
 
 // An image of w × h pixels whose colour is fill(x, y).
 RawImage MakeRgb(int w, int h, const std::function<std::uint32_t(int, int)>& fill);
