@@ -419,38 +419,43 @@ std::uint64_t roundUp(std::uint64_t n, std::uint64_t step) {
     return step == 0 ? n : (n + step - 1) / step * step;
 }
 
-// The cost of decoding the file whose header cinfo holds, with our output settings.
-DecodeCost costOf(j_decompress_ptr cinfo) {
-    DecodeCost cost;
+// What the header in cinfo tells of the cost of decoding, with our output settings.
+CostBasis basisOf(j_decompress_ptr cinfo) {
+    CostBasis basis;
+    basis.width = static_cast<int>(cinfo->image_width);
+    basis.height = static_cast<int>(cinfo->image_height);
     const bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-    cost.imageBytes = std::uint64_t{cinfo->image_width} * cinfo->image_height * (grey ? 1u : 3u);
-    std::uint64_t blocks = 0;
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    basis.channels = grey ? 1 : 3;
+    basis.outputChannels = grey ? 1 : cmyk ? 4 : 3;
     std::uint64_t paddedBlocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i) {
         const jpeg_component_info& c = cinfo->comp_info[i];
-        blocks += std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
+        basis.blocks += std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
         // libjpeg pads each component's coefficient array to whole sampling units.
         paddedBlocks += roundUp(c.width_in_blocks, static_cast<std::uint64_t>(c.h_samp_factor)) *
                         roundUp(c.height_in_blocks, static_cast<std::uint64_t>(c.v_samp_factor));
     }
     if (multiScan(*cinfo))
-        cost.scratchBytes = paddedBlocks * sizeof(JBLOCK);
-    // The first scan, then the inverse transform and colour conversion of every sample.
-    cost.work = scanWork(*cinfo) + blocks * DCTSIZE2;
-
-    return cost;
+        basis.coefficientBytes = paddedBlocks * sizeof(JBLOCK);
+    basis.firstScanWork = scanWork(*cinfo);
+    return basis;
 }
 
-// Reads the header into the decoder, throwing PictureError on any refusal. Nothing large is
-// allocated before the budget is checked here.
-DecodeCost readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size,
-                      const DecodeBudget& budget) {
+// Reads the header into the decoder, throwing PictureError on any refusal.
+CostBasis readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size) {
     Session& s = decoder.session();
     if (const int code = readHeaderGuarded(s, data, static_cast<unsigned long>(size)))
         throw PictureError(jpegError(code));
     if (tooLarge(s.cinfo))
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
-    const DecodeCost cost = costOf(&s.cinfo);
+    return basisOf(&s.cinfo);
+}
+
+// Checks the cost of decoding the header read for wanted (as stored) against the budget, and
+// sets the work budget the scans are held to. Nothing large is allocated before this.
+DecodeCost admit(Session& s, const CostBasis& basis, PixelSize wanted, const DecodeBudget& budget) {
+    const DecodeCost cost = basis.at(wanted);
     if (!FitsBudget(cost, budget))
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
     s.workBudget = budget.work;
@@ -462,6 +467,48 @@ DecodeCost readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t si
 static_assert(JpegOutOfMemory == JERR_OUT_OF_MEMORY);
 
 } // namespace
+
+unsigned CostBasis::ScaleFor(int width, int height, PixelSize wanted) {
+    // libjpeg's output size at scale/8: the size times the scale, rounded up.
+    const auto scaled = [](int size, unsigned scale) {
+        return (std::uint64_t(size) * scale + 7) / 8;
+    };
+    unsigned scale = 1;
+    while (scale < 8 && (scaled(width, scale) < std::uint64_t(wanted.width) ||
+                         scaled(height, scale) < std::uint64_t(wanted.height)))
+        ++scale;
+    return scale;
+}
+
+DecodeCost CostBasis::at(PixelSize wanted) const {
+    if (wanted.empty())
+        wanted = {width, height};
+    wanted = {std::min(wanted.width, width), std::min(wanted.height, height)};
+    const unsigned scale = ScaleFor(width, height, wanted);
+    const std::uint64_t decodedWidth = (std::uint64_t(width) * scale + 7) / 8;
+    const std::uint64_t decodedHeight = (std::uint64_t(height) * scale + 7) / 8;
+    DecodeCost cost;
+    cost.imageBytes = std::uint64_t(wanted.width) * std::uint64_t(wanted.height) *
+                      static_cast<std::uint64_t>(channels);
+    cost.scratchBytes = coefficientBytes;
+    if (decodedWidth != std::uint64_t(wanted.width) ||
+        decodedHeight != std::uint64_t(wanted.height)) {
+        // The band of rows read at a time, and the reducer's tables and two rows of sums.
+        cost.scratchBytes +=
+            decodedWidth * static_cast<std::uint64_t>(outputChannels) * 16 + decodedWidth * 8 +
+            std::uint64_t(wanted.width) * static_cast<std::uint64_t>(channels) * 20;
+    }
+    // The first scan, then the inverse transform and colour conversion of every sample: a
+    // block gives scale × scale of them.
+    cost.work = firstScanWork + blocks * scale * scale;
+    return cost;
+}
+
+DecodeCost JpegHeader::costFor(PixelSize shown) const {
+    if (orientation >= 5)
+        std::swap(shown.width, shown.height);
+    return basis.at(shown);
+}
 
 DecodeCost Combine(const DecodeCost& a, const DecodeCost& b) {
     return {a.imageBytes + b.imageBytes, std::max(a.scratchBytes, b.scratchBytes), a.work + b.work};
@@ -520,7 +567,10 @@ int ExifOrientation(const std::uint8_t* block, std::size_t size) {
 JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const DecodeBudget& budget) {
     Decoder decoder;
     JpegHeader header;
-    header.cost = readHeader(decoder, data, size, budget);
+    header.basis = readHeader(decoder, data, size);
+    // The least any decode of it needs: one pixel.
+    admit(decoder.session(), header.basis, {1, 1}, budget);
+    header.cost = header.basis.at({});
     const Session& s = decoder.session();
     header.width = static_cast<int>(s.cinfo.image_width);
     header.height = static_cast<int>(s.cinfo.image_height);
@@ -536,24 +586,26 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
                     const DecodeBudget& budget, PixelSize shown) {
     DecodeResult result;
     Decoder decoder;
+    Session& s = decoder.session();
+    auto image = std::make_unique<DecodedImage>();
+    PixelSize wanted;
     try {
-        readHeader(decoder, data, size, budget);
+        const CostBasis basis = readHeader(decoder, data, size);
+        const int fullWidth = static_cast<int>(s.cinfo.image_width);
+        const int fullHeight = static_cast<int>(s.cinfo.image_height);
+        image->orientation = s.exifFound ? ExifOrientation(s.exif, s.exifSize) : 1;
+        // The size wanted as stored in the file, never more than the file has.
+        if (image->transposed())
+            std::swap(shown.width, shown.height);
+        wanted = shown.empty() ? PixelSize{fullWidth, fullHeight}
+                               : PixelSize{std::min(shown.width, fullWidth),
+                                           std::min(shown.height, fullHeight)};
+        admit(s, basis, wanted, budget);
     } catch (const PictureError& e) {
         result.error = e.what();
         return result;
     }
-    Session& s = decoder.session();
-    auto image = std::make_unique<DecodedImage>();
-    const int fullWidth = static_cast<int>(s.cinfo.image_width);
-    const int fullHeight = static_cast<int>(s.cinfo.image_height);
-    image->orientation = s.exifFound ? ExifOrientation(s.exif, s.exifSize) : 1;
     image->greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    // The size wanted as stored in the file, never more than the file has.
-    if (image->transposed())
-        std::swap(shown.width, shown.height);
-    const PixelSize wanted = shown.empty() ? PixelSize{fullWidth, fullHeight}
-                                           : PixelSize{std::min(shown.width, fullWidth),
-                                                       std::min(shown.height, fullHeight)};
 
     // libjpeg's defaults already are the accurate integer transform, smooth upsampling and
     // block smoothing; only the output colour space and the grey quantisation are ours.

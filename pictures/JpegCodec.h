@@ -72,17 +72,48 @@ bool FitsBudget(const DecodeCost& cost, const DecodeBudget& budget);
 void AdmitToQuestion(DecodeCost& question, const DecodeCost& picture,
                      const DecodeBudget& budget = QuestionBudget);
 
+// What a file's header tells of the cost of decoding it at any size.
+struct CostBasis {
+    // As stored, before the orientation.
+    int width = 0;
+    int height = 0;
+    // Bytes per pixel of the image kept (1 grey, 3 colour), and of libjpeg's output rows (4 for
+    // CMYK).
+    int channels = 0;
+    int outputChannels = 0;
+    // DCT blocks of all components, the first scan's work, and the whole-image coefficient
+    // buffers of a file of several scans (the same at every scale: they hold the file's
+    // coefficients, not its pixels).
+    std::uint64_t blocks = 0;
+    std::uint64_t firstScanWork = 0;
+    std::uint64_t coefficientBytes = 0;
+
+    // The scale/8 DecodeJpeg decodes at for wanted (as stored, no larger than the file), and
+    // the output it gives.
+    static unsigned ScaleFor(int width, int height, PixelSize wanted);
+    // The cost of a decode for wanted, as stored; empty: full size. The image is wanted's size;
+    // a reduced decode also holds a band of rows; the work is the scans' coefficients and every
+    // sample of the scaled output.
+    DecodeCost at(PixelSize wanted) const;
+};
+
 struct JpegHeader {
     int width = 0;
     int height = 0;
     bool greyscale = false;
     int orientation = 1;
+    // At full size.
     DecodeCost cost;
+    CostBasis basis;
+
+    // The cost of DecodeJpeg for shown (after the orientation, as DecodeJpeg takes it).
+    DecodeCost costFor(PixelSize shown) const;
 };
 
 // Reads the markers up to the first scan. Throws PictureError ("JPEG error #N") for what libjpeg
 // rejects, and "JPEG error #41" for an image of more than MaxPixels pixels or one whose cost
-// does not fit the budget.
+// does not fit the budget however small it is shown: what it costs at full size is checked when
+// it is decoded at that size.
 JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size,
                           const DecodeBudget& budget = FileBudget);
 

@@ -88,8 +88,9 @@ int JpegPicture::orientation() const {
     return data_ ? data_->source->header.orientation : 1;
 }
 
-DecodeCost JpegPicture::cost() const {
-    return data_ ? data_->source->header.cost : DecodeCost{};
+DecodeCost JpegPicture::cost(PixelSize shown) const {
+    return data_ && !data_->source->bytes.empty() ? data_->source->header.costFor(shown)
+                                                  : DecodeCost{};
 }
 
 JpegPicture::State JpegPicture::state() const {

@@ -78,8 +78,9 @@ public:
     bool greyscale() const;
     int orientation() const;
     State state() const;
-    // What decoding it costs, from its header; nothing for an empty picture.
-    DecodeCost cost() const;
+    // What decoding it for shown costs (decode()), from its header; nothing for an empty
+    // picture.
+    DecodeCost cost(PixelSize shown = {}) const;
 
     // Decodes on the first call (later calls and copies return the same image, whatever they
     // ask for). Returns null when there is nothing to draw; after a fault, whatever was decoded

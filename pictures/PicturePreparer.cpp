@@ -200,7 +200,8 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                 } else {
                     work->result.picture = JpegPicture::Load(work->path, &work->watch);
                     try {
-                        allowance->admit(slot, work->result.picture.cost());
+                        allowance->admit(slot, work->result.picture.cost(
+                                                   work->request.shownSize(work->result.picture)));
                     } catch (const PictureError&) {
                         // Ahead of the press a file over budget is left to the press; there it is
                         // refused.
@@ -320,7 +321,8 @@ void PicturePreparer::follow(Handover& handover, std::size_t slot) {
         return;
     }
     if (prepared->reusable()) {
-        takeAllowance_->keep(slot, prepared->result.picture.cost());
+        const JpegPicture& picture = prepared->result.picture;
+        takeAllowance_->keep(slot, picture.cost(prepared->request.shownSize(picture)));
         // Its file is looked at again off this thread: the status of a file is a call to the file
         // system like any other.
         handover.job = start(prepared->request, takeAllowance_, slot, false, prepared);

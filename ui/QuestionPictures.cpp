@@ -87,8 +87,12 @@ void QuestionPictures::show(int item) {
 void QuestionPictures::prepareAhead(int item) {
     // The next question's photographs are decoded while this one's are held: both share a budget.
     DecodeCost shown;
-    for (const PictureBox* box : boxes_)
-        shown = Combine(shown, box->picture().cost());
+    for (const PictureBox* box : boxes_) {
+        const JpegPicture& picture = box->picture();
+        shown = Combine(
+            shown, picture.cost(FittedDeviceSize(picture.width(), picture.height(), box->width(),
+                                                 box->height(), box->devicePixelRatioF())));
+    }
     preparer_->prepare(requests(item), shown);
 }
 
