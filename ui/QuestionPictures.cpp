@@ -110,13 +110,12 @@ void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& pre
         reportError(QString::fromUtf8(prepared.loadError->c_str()));
     } else {
         target.setPicture(prepared.picture);
-        prepareEnlarged(target);
         emit pictureArrived(set, prepared.ahead);
     }
 }
 
 // The enlarged view fills the screen: each photograph is decoded for it on a worker as soon as
-// its box shows it, so that a click shows it at once.
+// the question's photographs are in, so that a click shows it at once.
 void QuestionPictures::prepareEnlarged(const PictureBox& box) {
     const JpegPicture& picture = box.picture();
     const QScreen* screen = area_.screen();
@@ -142,6 +141,11 @@ void QuestionPictures::enlargedDecoded(const JpegPicture& picture) {
 void QuestionPictures::picturesTaken() {
     releaseArea();
     emit allArrived();
+    // After what the window starts on allArrived (the next question's files): the press comes
+    // before a click more often than not.
+    for (const std::optional<PictureSet>& set : taken_)
+        if (set)
+            prepareEnlarged(box(*set));
 }
 
 void QuestionPictures::holdArea() {
