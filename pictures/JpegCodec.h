@@ -52,14 +52,15 @@ struct DecodeBudget {
     std::uint64_t work = 0;
 };
 
-// Every photograph a phone or camera writes today fits: a 200 MP baseline one costs 600 M of
-// work and 600 MB, a 100 MP baseline one 300 M and 300 MB, a 50 MP progressive one 476 M and
-// 302 MB. Refused: what would need more than 1 GiB, or more than about 2 s of decoding here,
+// Every photograph a phone or camera writes today fits, even at full size: a 200 MP baseline
+// one costs 600 M of work and 600 MB, a 100 MP baseline one 300 M and 300 MB, a 50 MP
+// progressive one 476 M and 302 MB; decoded for a box the 200 MP one costs 305 M and under
+// 1 MB. Refused: what would need more than 1 GiB, or more than about 2 s of decoding here,
 // where a unit of work takes about 3 ns (budget_bench measures both).
 inline constexpr DecodeBudget FileBudget{std::uint64_t{1} << 30, 640'000'000};
 // A question's photographs together (and, while the next question is prepared, both questions'):
-// 512 MiB and a file's work for each, so that a question of 100 MP photographs fits and one of
-// 200 MP photographs does not.
+// 512 MiB and a file's work for each, so that at full size a question of 100 MP photographs
+// fits and one of 200 MP photographs does not; decoded for their boxes both fit.
 inline constexpr DecodeBudget QuestionBudget{std::uint64_t{PicturesPerQuestion} << 29,
                                              std::uint64_t{PicturesPerQuestion} * FileBudget.work};
 // No budget at all: for measuring what a file would cost without one.
