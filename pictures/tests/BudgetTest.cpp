@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace kvetlor {
@@ -55,9 +56,25 @@ std::optional<std::string> LoadError(const Bytes& bytes) {
 // A file is refused at load when no decode of it fits (its coefficient buffers, its first
 // scan's work), and at its first drawing when the decode for that size does not (the image at
 // full size, the work of all its scans): decoded for a box, a 16384 x 16384 photograph is shown.
-TEST(Budget, EachFileIsRefusedOrAcceptedByItsCost) {
+} // namespace
+
+// How the tests' names show a size.
+void PrintTo(const PixelSize& size, std::ostream* out) {
+    if (size.empty())
+        *out << "full size";
+    else
+        *out << size.width << "x" << size.height;
+}
+
+namespace {
+
+// Each size is a test of its own, so that each stays within the time a case is given also
+// under a sanitizer.
+class EachFile : public ::testing::TestWithParam<PixelSize> {};
+
+TEST_P(EachFile, IsRefusedOrAcceptedByItsCost) {
     enum class Outcome { Shown, RefusedAtLoad, RefusedAtFirstDraw };
-    constexpr PixelSize Box{409, 529};
+    const PixelSize shown = GetParam();
     struct Row {
         const char* name;
         Bytes bytes;
@@ -89,28 +106,30 @@ TEST(Budget, EachFileIsRefusedOrAcceptedByItsCost) {
          Outcome::Shown, Outcome::Shown},
     };
     for (const Row& row : rows) {
-        for (const PixelSize shown : {PixelSize{}, Box}) {
-            const Outcome outcome = shown.empty() ? row.full : row.inBox;
-            SCOPED_TRACE(std::string(row.name) + (shown.empty() ? ", full size" : ", in a box"));
-            if (outcome == Outcome::RefusedAtLoad) {
-                EXPECT_EQ(LoadError(row.bytes), TooBig);
-                continue;
-            }
-            const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
-            const DecodedImage* image = picture.decode(nullptr, shown);
-            if (outcome == Outcome::Shown) {
-                ASSERT_NE(image, nullptr);
-                EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
-                EXPECT_EQ(image->stride() * std::size_t(image->height),
-                          picture.cost(shown).imageBytes);
-            } else {
-                // Refused before the image was allocated: nothing to show.
-                EXPECT_EQ(image, nullptr);
-                EXPECT_EQ(picture.takeDecodeError(), TooBig);
-            }
+        const Outcome outcome = shown.empty() ? row.full : row.inBox;
+        SCOPED_TRACE(row.name);
+        if (outcome == Outcome::RefusedAtLoad) {
+            EXPECT_EQ(LoadError(row.bytes), TooBig);
+            continue;
+        }
+        const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
+        const DecodedImage* image = picture.decode(nullptr, shown);
+        if (outcome == Outcome::Shown) {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
+            EXPECT_EQ(image->stride() * std::size_t(image->height), picture.cost(shown).imageBytes);
+        } else {
+            // Refused before the image was allocated: nothing to show.
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(picture.takeDecodeError(), TooBig);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Budget, EachFile, ::testing::Values(PixelSize{}, PixelSize{409, 529}),
+                         [](const ::testing::TestParamInfo<PixelSize>& size) {
+                             return size.param.empty() ? "AtFullSize" : "InABox";
+                         });
 
 // At full size a question holds three 100 MP photographs but not three of 200 MP.
 TEST(Budget, AQuestionHoldsItsPicturesTogether) {
