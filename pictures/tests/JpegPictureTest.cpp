@@ -476,14 +476,20 @@ TEST(Decoding, FourComponentFilesBecomeRgb) {
     for (const Row& row : {Row{"Adobe CMYK", cmyk, 0xff00ffff, 0xff000000},
                            Row{"Adobe YCCK", ycck, 0xff00ffff, 0xff000000},
                            Row{"plain CMYK", plain, 0xff000000, 0xffffffff}}) {
-        SCOPED_TRACE(row.name);
-        const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
-        const DecodedImage* image = picture.decode();
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
-        const Shown shown = Show(*image);
-        EXPECT_TRUE(Near(shown.at(4, 8), row.left)) << std::hex << shown.at(4, 8);
-        EXPECT_TRUE(Near(shown.at(28, 8), row.right)) << std::hex << shown.at(28, 8);
+        // At full size, and reduced to 13 x 7, converted before the rows are averaged.
+        for (const PixelSize size : {PixelSize{}, PixelSize{13, 7}}) {
+            SCOPED_TRACE(std::string(row.name) + (size.empty() ? "" : ", reduced"));
+            const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
+            const DecodedImage* image = picture.decode(nullptr, size);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
+            const Shown shown = Show(*image);
+            const int right = shown.w - 1 - shown.w / 8;
+            EXPECT_TRUE(Near(shown.at(shown.w / 8, shown.h / 2), row.left))
+                << std::hex << shown.at(shown.w / 8, shown.h / 2);
+            EXPECT_TRUE(Near(shown.at(right, shown.h / 2), row.right))
+                << std::hex << shown.at(right, shown.h / 2);
+        }
     }
 }
 
