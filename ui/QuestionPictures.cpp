@@ -8,12 +8,15 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
 namespace kvetlor {
 
 namespace {
+
+constexpr std::chrono::milliseconds ReleaseDelay{100};
 
 // The sets item has photographs in, in the order of PictureSets.
 std::vector<PictureSet> SetsOf(int item) {
@@ -63,8 +66,7 @@ QuestionPictures::~QuestionPictures() = default;
 void QuestionPictures::show(int item) {
     holdArea();
     // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
-    // question's images are freed off this thread, unless something else still shows them, and
-    // before this question's files are read: their memory goes back to the pool for them.
+    // question's pictures are freed off this thread, unless something else still shows them.
     std::vector<JpegPicture> outgoing;
     for (PictureBox* box : boxes_) {
         box->hide();
@@ -72,7 +74,13 @@ void QuestionPictures::show(int item) {
         outgoing.push_back(box->enlarged());
         box->clear();
     }
-    preparer_->release(std::move(outgoing));
+    // Unmapping a large file's bytes holds the process's memory map for milliseconds, which
+    // would stall this thread's own allocations while it paints the new photographs: they go
+    // once the press is over.
+    QTimer::singleShot(ReleaseDelay, preparer_,
+                       [preparer = preparer_, pictures = std::move(outgoing)]() mutable {
+                           preparer->release(std::move(pictures));
+                       });
     // Prepared while the last question was answered, or read and decoded now, all at once; each
     // comes to its box from the preparer, a file that does not answer with its error.
     taken_ = {};
