@@ -1,5 +1,5 @@
-// Speed of the picture path against bare libjpeg and Qt's own JPEG reader, on a 12 MP photo-like
-// file made here. Prints the medians' ratios at the end.
+// Speed of the picture path against bare libjpeg and Qt's own JPEG reader, on photo-like files of
+// 12, 48 and 200 MP made here. Prints the medians' ratios at the end.
 
 #include "QtFixtures.h"
 #include "QuestionPicturesProbe.h"
@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
+#include <QScreen>
 #include <QThread>
 #include <algorithm>
 #include <array>
@@ -48,30 +49,34 @@ constexpr int PhotoHeight = 3000;
 constexpr int BoxWidth = 409;
 constexpr int BoxHeight = 529;
 
-// The first plant with a photograph in every set: a question of three photographs.
-constexpr int ThreePhotographItem = [] {
-    for (int item = 0; item < ItemCount; ++item)
-        if (std::all_of(PictureSets.begin(), PictureSets.end(),
-                        [item](PictureSet set) { return HasPicture(set, item); }))
-            return item;
-    return -1;
-}();
-static_assert(IsItem(ThreePhotographItem));
+using testing::ThreePhotographItem;
 
 // Smooth gradients, a few soft blobs and grainy noise: compresses like a photograph (about
-// 5.7 MB at quality 90), not like a flat test card.
+// 5.7 MB at quality 90 for 12 MP), not like a flat test card. The blobs are a product of sines
+// of x and y, tabled per column and row, so that 200 MP are made in seconds.
 RawImage PhotoLike(int w, int h, bool grey) {
     const int channels = grey ? 1 : 3;
     RawImage image{w, h, grey ? PixelLayout::Grey : PixelLayout::Rgb, {}};
     image.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
                         static_cast<std::size_t>(channels));
+    // sin(17 fx) cos(11 fy + 3 fx) = sin(17 fx) (cos 11 fy cos 3 fx - sin 11 fy sin 3 fx)
+    std::vector<double> s17(static_cast<std::size_t>(w)), c3(s17.size()), s3(s17.size());
+    for (int x = 0; x < w; ++x) {
+        const double fx = static_cast<double>(x) / w;
+        s17[std::size_t(x)] = std::sin(fx * 17.0);
+        c3[std::size_t(x)] = std::cos(fx * 3.0);
+        s3[std::size_t(x)] = std::sin(fx * 3.0);
+    }
     std::uint32_t noise = 12345;
     std::uint8_t* p = image.pixels.data();
     for (int y = 0; y < h; ++y) {
+        const double fy = static_cast<double>(y) / h;
+        const double c11 = std::cos(fy * 11.0);
+        const double s11 = std::sin(fy * 11.0);
         for (int x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(x);
             const double fx = static_cast<double>(x) / w;
-            const double fy = static_cast<double>(y) / h;
-            const double blob = std::sin(fx * 17.0) * std::cos(fy * 11.0 + fx * 3.0);
+            const double blob = s17[i] * (c11 * c3[i] - s11 * s3[i]);
             const double base[3] = {90 + 80 * fy + 40 * blob, 120 + 70 * fx - 30 * blob,
                                     60 + 60 * (1 - fy) + 50 * blob * fx};
             for (int c = 0; c < channels; ++c) {
@@ -84,20 +89,37 @@ RawImage PhotoLike(int w, int h, bool grey) {
     return image;
 }
 
+// The photographs' sizes: what phones and cameras write today.
+struct PhotoSize {
+    const char* name;
+    int width;
+    int height;
+};
+constexpr std::array<PhotoSize, 3> PhotoSizes{{
+    {"12MP", 4000, 3000},
+    {"48MP", 8000, 6000},
+    {"200MP", 16320, 12240},
+}};
+
 struct Photos {
+    PhotoSize size;
     fs::path folder;
     Bytes colour;
     Bytes grey;
     // The question's three photographs, as obr/ under folder holds them.
     std::array<fs::path, PicturesPerQuestion> files;
 
-    Photos() {
-        folder = fs::temp_directory_path() / ("kvetlor-bench-" + std::to_string(::getpid()));
+    explicit Photos(const PhotoSize& photoSize)
+        : size(photoSize) {
+        folder = fs::temp_directory_path() /
+                 ("kvetlor-bench-" + std::to_string(::getpid()) + "-" + size.name);
         JpegWriteOptions options;
         options.quality = 90;
         options.subsampleChroma = true;
-        colour = EncodeJpeg(PhotoLike(PhotoWidth, PhotoHeight, false), options);
-        grey = EncodeJpeg(PhotoLike(PhotoWidth, PhotoHeight, true), options);
+        colour = EncodeJpeg(PhotoLike(size.width, size.height, false), options);
+        // Greyscale is measured at 12 MP only.
+        if (size.width == PhotoWidth)
+            grey = EncodeJpeg(PhotoLike(size.width, size.height, true), options);
         for (PictureSet set : PictureSets) {
             files[set.order()] = folder / PicturePath(set, ThreePhotographItem);
             WriteBytes(files[set.order()], colour);
@@ -111,9 +133,15 @@ struct Photos {
     Photos& operator=(const Photos&) = delete;
 };
 
-const Photos& photos() {
-    static const Photos made;
-    return made;
+// Made on first use, once each.
+const Photos& photos(std::size_t size = 0) {
+    static std::array<std::unique_ptr<Photos>, PhotoSizes.size()> made;
+    if (!made.at(size)) {
+        made[size] = std::make_unique<Photos>(PhotoSizes[size]);
+        std::printf("Photo-like JPEG: %d x %d, quality 90, 4:2:0, %zu bytes\n",
+                    PhotoSizes[size].width, PhotoSizes[size].height, made[size]->colour.size());
+    }
+    return *made[size];
 }
 
 // libjpeg alone, with the settings the pictures use, into memory from allocate(bytes), which
@@ -216,8 +244,9 @@ QImage Target() {
     return target;
 }
 
-void BM_LibjpegDecode(benchmark::State& state) {
-    const Bytes& bytes = photos().colour;
+// One photograph at full size, libjpeg alone: the baseline of every ratio of its size.
+void BM_LibjpegDecode(benchmark::State& state, std::size_t size) {
+    const Bytes& bytes = photos(size).colour;
     for (auto _ : state)
         benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE));
 }
@@ -357,9 +386,9 @@ struct QuizBoxes {
         return boxes;
     }
 
-    QuizBoxes() {
+    explicit QuizBoxes(const Photos& photos) {
         // The quiz reads obr/ where it runs.
-        QDir::setCurrent(QString::fromStdString(photos().folder.string()));
+        QDir::setCurrent(QString::fromStdString(photos.folder.string()));
         QObject::connect(
             &pictures, &QuestionPictures::pictureArrived,
             [this](PictureSet, bool preparedAhead) { ahead = ahead && preparedAhead; });
@@ -386,23 +415,38 @@ struct QuizBoxes {
         return ahead;
     }
 
-    // File bytes and full-size decoded images held by the boxes and the preparer.
+    // File bytes and decoded images held by the boxes (their own and the enlarged view's) and
+    // the preparer.
     double heldBytes() {
         double held = static_cast<double>(PicturePreparerProbe::heldBytes(preparer()));
         for (PictureSet set : PictureSets) {
-            const JpegPicture& picture = pictures.box(set).picture();
-            held += static_cast<double>(picture.byteCount());
-            if (const auto image = picture.decodedImage())
-                held += static_cast<double>(image->stride()) * image->height;
+            const PictureBox& box = pictures.box(set);
+            held += static_cast<double>(box.picture().byteCount());
+            for (const JpegPicture* picture : {&box.picture(), &box.enlarged()})
+                if (const auto image = picture->decodedImage())
+                    held += static_cast<double>(image->stride()) * image->height;
         }
         return held;
+    }
+
+    // Waits until every box has its enlarged view's image.
+    bool enlargedReady() {
+        for (int wait = 0; wait < 60000; ++wait) {
+            QCoreApplication::processEvents();
+            if (std::all_of(PictureSets.begin(), PictureSets.end(), [this](PictureSet set) {
+                    return pictures.box(set).enlarged().state() == JpegPicture::State::Decoded;
+                }))
+                return true;
+            QThread::msleep(1);
+        }
+        return false;
     }
 };
 
 // Three photographs prepared in the background while the question before is answered; the
 // clock runs only for the press.
-void BM_PressPrepared(benchmark::State& state) {
-    QuizBoxes quiz;
+void BM_PressPrepared(benchmark::State& state, std::size_t size) {
+    QuizBoxes quiz(photos(size));
     bool allAhead = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -411,6 +455,9 @@ void BM_PressPrepared(benchmark::State& state) {
             QThread::msleep(1);
         state.ResumeTiming();
         allAhead = quiz.press() && allAhead;
+        state.PauseTiming();
+        quiz.enlargedReady();
+        state.ResumeTiming();
     }
     if (!allAhead)
         state.SkipWithError("a picture was not taken from the preparation");
@@ -420,11 +467,47 @@ void BM_PressPrepared(benchmark::State& state) {
 
 // The same press with nothing prepared: the three are read and decoded at the same time (after
 // the first press, into the memory the last question's pictures gave back to the pool).
-void BM_PressCold(benchmark::State& state) {
-    QuizBoxes quiz;
-    for (auto _ : state)
+void BM_PressCold(benchmark::State& state, std::size_t size) {
+    QuizBoxes quiz(photos(size));
+    for (auto _ : state) {
         quiz.press();
+        // The workers free again, as after the seconds a question is looked at.
+        state.PauseTiming();
+        quiz.enlargedReady();
+        state.ResumeTiming();
+    }
     state.counters["held_MB"] = quiz.heldBytes() / 1e6;
+}
+
+// A click on a photograph: its enlarged view's image, decoded on the workers after the press,
+// copied into a box of the screen's size and painted. prepared false: the view decodes it at
+// the click, on this thread.
+void BM_Enlarge(benchmark::State& state, std::size_t size, bool prepared) {
+    QuizBoxes quiz(photos(size));
+    quiz.press();
+    if (!quiz.enlargedReady()) {
+        state.SkipWithError("the enlarged images never came");
+        return;
+    }
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    PictureBox view;
+    view.resize(screen);
+    QImage target(screen, QImage::Format_ARGB32_Premultiplied);
+    const PictureBox& box = quiz.pictures.box(PictureSet::Set0);
+    const int decodes = box.picture().decodeCount();
+    for (auto _ : state) {
+        if (prepared)
+            Copy(box, view);
+        else
+            view.setPicture(box.picture());
+        view.render(&target);
+        state.PauseTiming();
+        view.clear();
+        state.ResumeTiming();
+    }
+    if (prepared && box.picture().decodeCount() != decodes)
+        state.SkipWithError("the click decoded");
+    state.counters["view_px"] = static_cast<double>(screen.width()) * screen.height();
 }
 
 // Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
@@ -483,18 +566,25 @@ public:
 
     void printRatios() const {
         std::printf("\nRatios of the medians (real time):\n");
-        ratio("BM_DecodeIntoPool", "BM_LibjpegDecode", 1, 0);
-        ratio("BM_DecodeIntoHugePages", "BM_LibjpegDecode", 1, 0);
+        for (const PhotoSize& size : PhotoSizes) {
+            const std::string n = std::string("/") + size.name;
+            const std::string base = "BM_LibjpegDecode" + n;
+            ratio("BM_PressCold" + n, base, 1, 0.35);
+            ratio("BM_PressPrepared" + n, base, 1, 0.10);
+            ratio("BM_EnlargePrepared" + n, base, 1, 0.10);
+            ratio("BM_EnlargeAtClick" + n, base, 1, 0);
+        }
+        const std::string base = "BM_LibjpegDecode/12MP";
+        ratio("BM_DecodeIntoPool", base, 1, 0);
+        ratio("BM_DecodeIntoHugePages", base, 1, 0);
         ratio("BM_DecodeIntoPool", "BM_DecodeIntoHugePages", 1, 0);
         ratio("BM_DecodeIntoPool", "BM_DecodeFresh", 1, 0);
-        ratio("BM_FirstDraw", "BM_LibjpegDecode", 1, 1.10);
-        ratio("BM_Repaint", "BM_LibjpegDecode", 1, 0.02);
+        ratio("BM_FirstDraw", base, 1, 0);
+        ratio("BM_Repaint", base, 1, 0.02);
         ratio("BM_FirstDraw", "BM_QtImageReader", 1, 1.00);
-        ratio("BM_PressToPainted", "BM_LibjpegDecode", 3, 0);
-        ratio("BM_PressPrepared", "BM_LibjpegDecode", 1, 0.15);
-        ratio("BM_PressCold", "BM_LibjpegDecode", 1, 1.25);
-        ratio("BM_LibjpegDecodeThreeAtOnce", "BM_LibjpegDecode", 1, 0);
-        ratio("BM_PressCold", "BM_LibjpegDecodeThreeAtOnce", 1, 0);
+        ratio("BM_PressToPainted", base, 3, 0);
+        ratio("BM_LibjpegDecodeThreeAtOnce", base, 1, 0);
+        ratio("BM_PressCold/12MP", "BM_LibjpegDecodeThreeAtOnce", 1, 0);
         ratio("BM_GreyQuantised/none", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/ordered", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/floyd_steinberg", "BM_GreyPlain", 1, 0);
@@ -509,10 +599,10 @@ private:
         const double r = a->second / (b->second * times);
         const std::string against = times == 1 ? base : std::to_string(times) + " x " + base;
         if (target > 0)
-            std::printf("  %-34s / %-22s = %.4f  (target <= %.2f: %s)\n", what.c_str(),
+            std::printf("  %-34s / %-27s = %.4f  (target <= %.2f: %s)\n", what.c_str(),
                         against.c_str(), r, target, r <= target ? "met" : "MISSED");
         else
-            std::printf("  %-34s / %-22s = %.4f\n", what.c_str(), against.c_str(), r);
+            std::printf("  %-34s / %-27s = %.4f\n", what.c_str(), against.c_str(), r);
     }
 
     std::map<std::string, double> medians_;
@@ -537,7 +627,30 @@ int main(int argc, char** argv) {
             ->Repetitions(repetitions)
             ->ReportAggregatesOnly(true);
     };
-    setup(benchmark::RegisterBenchmark("BM_LibjpegDecode", BM_LibjpegDecode));
+    // The large sizes take seconds an iteration: fewer repetitions, and a fixed count of
+    // prepared presses (each waits for its preparation outside the clock).
+    for (std::size_t size = 0; size < PhotoSizes.size(); ++size) {
+        const std::string n = std::string("/") + PhotoSizes[size].name;
+        const int reps = size == 0 ? repetitions : 3;
+        auto sized = [reps](benchmark::internal::Benchmark* b) {
+            return b->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(reps)
+                ->ReportAggregatesOnly(true);
+        };
+        sized(
+            benchmark::RegisterBenchmark(("BM_LibjpegDecode" + n).c_str(), BM_LibjpegDecode, size));
+        sized(benchmark::RegisterBenchmark(("BM_PressCold" + n).c_str(), BM_PressCold, size));
+        sized(
+            benchmark::RegisterBenchmark(("BM_PressPrepared" + n).c_str(), BM_PressPrepared, size))
+            ->Iterations(size == 0   ? 20
+                         : size == 1 ? 8
+                                     : 3);
+        sized(benchmark::RegisterBenchmark(("BM_EnlargePrepared" + n).c_str(), BM_Enlarge, size,
+                                           true));
+        sized(benchmark::RegisterBenchmark(("BM_EnlargeAtClick" + n).c_str(), BM_Enlarge, size,
+                                           false));
+    }
     setup(benchmark::RegisterBenchmark("BM_DecodeFresh", BM_DecodeFresh));
     setup(benchmark::RegisterBenchmark("BM_DecodeIntoPool", BM_DecodeIntoPool));
     setup(benchmark::RegisterBenchmark("BM_DecodeIntoHugePages", BM_DecodeIntoHugePages));
@@ -546,8 +659,6 @@ int main(int argc, char** argv) {
     setup(benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint));
     setup(benchmark::RegisterBenchmark("BM_QtImageReader", BM_QtImageReader));
     setup(benchmark::RegisterBenchmark("BM_PressToPainted", BM_PressToPainted));
-    setup(benchmark::RegisterBenchmark("BM_PressPrepared", BM_PressPrepared));
-    setup(benchmark::RegisterBenchmark("BM_PressCold", BM_PressCold));
     setup(benchmark::RegisterBenchmark("BM_GreyPlain", BM_GreyPlain));
     setup(
         benchmark::RegisterBenchmark("BM_GreyQuantised/none", BM_GreyQuantised, GreyDither::None));
@@ -559,8 +670,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("Photo-like JPEG: %d x %d, quality 90, 4:2:0, %zu bytes\n", PhotoWidth, PhotoHeight,
-                photos().colour.size());
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    std::printf("Boxes of %d x %d; the enlarged view %d x %d (the screen's available size)\n",
+                BoxWidth, BoxHeight, screen.width(), screen.height());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -49,8 +49,10 @@ const BoxRegion Image3{{{497, 16, 264, 529}, {352, 16, 145, 304}}};
 // Below Image1 and Image3 the group box draws its frame, so only the gap between them counts.
 const BoxRegion Image2{{{346, 320, 6, 225}}};
 
-// Quiet time after the last change before a press counts as painted.
-constexpr auto Quiet = std::chrono::milliseconds(400);
+// Quiet time after the last change before a press counts as painted, unless told another: a
+// cold press of 200 MP photographs paints its empty boxes at once and the photographs over a
+// second later.
+constexpr auto DefaultQuiet = std::chrono::milliseconds(400);
 constexpr auto GiveUp = std::chrono::seconds(20);
 
 struct Change {
@@ -97,9 +99,10 @@ Window findWindow(Display* display, Window under, const char* title) {
 
 class Session {
 public:
-    Session(Display* display, double scale)
+    Session(Display* display, double scale, std::chrono::milliseconds quiet)
         : display_(display)
         , scale_(scale)
+        , quiet_(quiet)
         , root_(DefaultRootWindow(display)) {
         int error = 0;
         if (!XDamageQueryExtension(display, &damageEvent_, &error))
@@ -127,10 +130,10 @@ public:
         Clock::time_point last = pressed;
         for (;;) {
             const Clock::time_point now = Clock::now();
-            if (now - last >= Quiet || now - pressed >= GiveUp)
+            if (now - last >= quiet_ || now - pressed >= GiveUp)
                 break;
             const auto wait =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Quiet - (now - last));
+                std::chrono::duration_cast<std::chrono::milliseconds>(quiet_ - (now - last));
             pollfd fd{ConnectionNumber(display_), POLLIN, 0};
             if (XPending(display_) == 0)
                 ::poll(&fd, 1, static_cast<int>(wait.count()) + 1);
@@ -214,6 +217,7 @@ private:
 
     Display* display_;
     double scale_;
+    std::chrono::milliseconds quiet_;
     Window root_;
     int damageEvent_ = 0;
     Damage damage_ = 0;
@@ -245,8 +249,9 @@ void print(const char* kind, int question, std::optional<int> photos, std::optio
 
 int main(int argc, char* argv[]) {
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
-    if (argc > 2 || !(scale > 0)) {
-        std::fprintf(stderr, "usage: %s [SCALE]\n", argv[0]);
+    const long quiet = argc > 2 ? std::atol(argv[2]) : DefaultQuiet.count();
+    if (argc > 3 || !(scale > 0) || quiet <= 0) {
+        std::fprintf(stderr, "usage: %s [SCALE [QUIET_MS]]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -256,7 +261,7 @@ int main(int argc, char* argv[]) {
     }
     XSetErrorHandler(ignoreError);
     try {
-        Session session(display, scale);
+        Session session(display, scale, std::chrono::milliseconds(quiet));
         // The start window's OK shows question 1; then each question takes an empty, wrong
         // answer (OK) and NEXT, and the last press goes to the result panel.
         auto [ms, photos] = session.press();

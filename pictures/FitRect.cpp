@@ -1,5 +1,7 @@
 #include "pictures/FitRect.h"
 
+#include <cmath>
+
 namespace kvetlor {
 
 namespace {
@@ -42,6 +44,12 @@ PictureRect PlacePicture(int w, int h, int cw, int ch, bool center, bool proport
 
 PictureRect FitRect(int w, int h, int cw, int ch) {
     return PlacePicture(w, h, cw, ch, true, true);
+}
+
+PixelSize FittedDeviceSize(int w, int h, int cw, int ch, double ratio) {
+    const PictureRect r = FitRect(w, h, cw, ch);
+    const auto edge = [ratio](int at) { return static_cast<int>(std::lround(at * ratio)); };
+    return {edge(r.x + r.w) - edge(r.x), edge(r.y + r.h) - edge(r.y)};
 }
 
 } // namespace kvetlor

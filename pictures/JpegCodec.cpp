@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -154,13 +156,131 @@ int readHeaderGuarded(Session& s, const unsigned char* data, unsigned long size)
     return 0;
 }
 
-// Where decoded rows go: out rows of outStride bytes, or, for CMYK, through one scratch row.
+// The value of each of libjpeg's grey levels: what its one-pass quantiser makes of
+// GreyLevels levels.
+constexpr std::uint8_t GreyLevel(int index) {
+    return static_cast<std::uint8_t>((index * 255 + (GreyLevels - 1) / 2) / (GreyLevels - 1));
+}
+
+// Shrinks rows of sw samples to tw and sh rows to th, each output pixel the mean of the source
+// area under it, partly covered pixels weighted by how much of them it covers. Rows come one at
+// a time and each output row is written as soon as its area is complete, so only two rows of
+// sums are held. Integer arithmetic throughout: a source pixel spans tw units across and th down,
+// an output pixel sw by sh of them, so every weight is a whole number.
+class AreaReducer {
+public:
+    AreaReducer(int sw, int sh, int tw, int th, int channels, bool greyLevels, std::uint8_t* out,
+                std::size_t outStride)
+        : sw_(static_cast<std::uint32_t>(sw))
+        , sh_(static_cast<std::uint32_t>(sh))
+        , tw_(static_cast<std::uint32_t>(tw))
+        , th_(static_cast<std::uint32_t>(th))
+        , channels_(static_cast<std::size_t>(channels))
+        , greyLevels_(greyLevels)
+        , out_(out)
+        , outStride_(outStride)
+        , column_(sw_)
+        , weight_(sw_)
+        , rowSums_((tw_ + 1) * channels_)
+        , current_(tw_ * channels_)
+        , next_(tw_ * channels_) {
+        for (std::uint32_t x = 0; x < sw_; ++x) {
+            const std::uint64_t start = std::uint64_t{x} * tw_;
+            const auto j = static_cast<std::uint32_t>(start / sw_);
+            const std::uint64_t boundary = std::uint64_t{j + 1} * sw_;
+            column_[x] = j;
+            weight_[x] = static_cast<std::uint32_t>(std::min<std::uint64_t>(tw_, boundary - start));
+        }
+    }
+
+    // The next source row, sw × channels samples.
+    void push(const std::uint8_t* row) {
+        if (rowsIn_ >= sh_)
+            return;
+        std::fill(rowSums_.begin(), rowSums_.end(), 0u);
+        for (std::uint32_t x = 0; x < sw_; ++x) {
+            const std::size_t at = column_[x] * channels_;
+            const std::uint32_t w = weight_[x];
+            const std::uint32_t rest = tw_ - w;
+            for (std::size_t c = 0; c < channels_; ++c) {
+                const std::uint32_t v = row[x * channels_ + c];
+                rowSums_[at + c] += v * w;
+                rowSums_[at + channels_ + c] += v * rest;
+            }
+        }
+        const std::uint64_t start = std::uint64_t{rowsIn_} * th_;
+        const std::uint64_t end = start + th_;
+        const std::uint64_t boundary = std::uint64_t{outRow_ + 1} * sh_;
+        ++rowsIn_;
+        if (end <= boundary) {
+            add(current_, th_);
+            if (end == boundary)
+                emit();
+            return;
+        }
+        add(current_, boundary - start);
+        add(next_, end - boundary);
+        emit();
+    }
+
+    std::uint32_t rowsIn() const { return rowsIn_; }
+
+private:
+    void add(std::vector<std::uint64_t>& sums, std::uint64_t weight) const {
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            sums[i] += rowSums_[i] * weight;
+    }
+
+    void emit() {
+        const std::uint64_t total = std::uint64_t{sw_} * sh_;
+        std::uint8_t* out = out_ + outRow_ * outStride_;
+        for (std::size_t i = 0; i < current_.size(); ++i) {
+            const auto mean = static_cast<std::uint32_t>((current_[i] + total / 2) / total);
+            // A grey image holds the index of the nearest of libjpeg's levels.
+            out[i] = static_cast<std::uint8_t>(greyLevels_ ? (mean * (GreyLevels - 1) + 127) / 255
+                                                           : mean);
+        }
+        ++outRow_;
+        current_.swap(next_);
+        std::fill(next_.begin(), next_.end(), 0u);
+    }
+
+    std::uint32_t sw_;
+    std::uint32_t sh_;
+    std::uint32_t tw_;
+    std::uint32_t th_;
+    std::size_t channels_;
+    bool greyLevels_;
+    std::uint8_t* out_;
+    std::size_t outStride_;
+    // Each source column's first output column and the units it gives it; the rest of its tw
+    // units go to the next column.
+    std::vector<std::uint32_t> column_;
+    std::vector<std::uint32_t> weight_;
+    // One source row summed across, with a spare column for the last one's empty rest.
+    std::vector<std::uint32_t> rowSums_;
+    // The output row being summed and the one after it.
+    std::vector<std::uint64_t> current_;
+    std::vector<std::uint64_t> next_;
+    std::uint32_t rowsIn_ = 0;
+    std::size_t outRow_ = 0;
+};
+
+// Where decoded rows go: out rows of outStride bytes, or, for CMYK, through one scratch row; or,
+// when reducer is set, through a band of rows into the reducer.
 struct Target {
     unsigned char* out;
     std::size_t outStride;
     unsigned char* cmykRow;
     bool invertedCmyk;
+    AreaReducer* reducer;
+    // BandRows rows of libjpeg's output, and one RGB row for CMYK converted.
+    unsigned char* band;
+    std::size_t bandStride;
+    unsigned char* rgbRow;
 };
+
+constexpr JDIMENSION BandRows = 16;
 
 void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -188,13 +308,39 @@ int startGuarded(Session& s) {
     return 0;
 }
 
+// The output size at scale/8 of the header's settings. Returns 0 or the message code.
+int outputSizeGuarded(Session& s, unsigned scale, PixelSize& size) {
+    if (setjmp(s.err.jump))
+        return s.err.pub.msg_code;
+    s.cinfo.scale_num = scale;
+    s.cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&s.cinfo);
+    size = {static_cast<int>(s.cinfo.output_width), static_cast<int>(s.cinfo.output_height)};
+    return 0;
+}
+
 // Reads the rows after startGuarded. Returns 0 or the message code.
 int readRowsGuarded(Session& s, const Target& t) {
     if (setjmp(s.err.jump))
         return s.err.pub.msg_code;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         JDIMENSION got = 0;
-        if (t.cmykRow) {
+        if (t.reducer) {
+            JSAMPROW rows[BandRows];
+            const JDIMENSION wanted =
+                std::min<JDIMENSION>(BandRows, s.cinfo.output_height - s.cinfo.output_scanline);
+            for (JDIMENSION i = 0; i < wanted; ++i)
+                rows[i] = t.band + i * t.bandStride;
+            got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
+            for (JDIMENSION i = 0; i < got; ++i) {
+                if (t.rgbRow) {
+                    cmykToRgb(rows[i], t.rgbRow, s.cinfo.output_width, t.invertedCmyk);
+                    t.reducer->push(t.rgbRow);
+                } else {
+                    t.reducer->push(rows[i]);
+                }
+            }
+        } else if (t.cmykRow) {
             JSAMPROW row = t.cmykRow;
             got = jpeg_read_scanlines(&s.cinfo, &row, 1);
             if (got == 1)
@@ -273,38 +419,43 @@ std::uint64_t roundUp(std::uint64_t n, std::uint64_t step) {
     return step == 0 ? n : (n + step - 1) / step * step;
 }
 
-// The cost of decoding the file whose header cinfo holds, with our output settings.
-DecodeCost costOf(j_decompress_ptr cinfo) {
-    DecodeCost cost;
+// What the header in cinfo tells of the cost of decoding, with our output settings.
+CostBasis basisOf(j_decompress_ptr cinfo) {
+    CostBasis basis;
+    basis.width = static_cast<int>(cinfo->image_width);
+    basis.height = static_cast<int>(cinfo->image_height);
     const bool grey = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-    cost.imageBytes = std::uint64_t{cinfo->image_width} * cinfo->image_height * (grey ? 1u : 3u);
-    std::uint64_t blocks = 0;
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    basis.channels = grey ? 1 : 3;
+    basis.outputChannels = grey ? 1 : cmyk ? 4 : 3;
     std::uint64_t paddedBlocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i) {
         const jpeg_component_info& c = cinfo->comp_info[i];
-        blocks += std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
+        basis.blocks += std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
         // libjpeg pads each component's coefficient array to whole sampling units.
         paddedBlocks += roundUp(c.width_in_blocks, static_cast<std::uint64_t>(c.h_samp_factor)) *
                         roundUp(c.height_in_blocks, static_cast<std::uint64_t>(c.v_samp_factor));
     }
     if (multiScan(*cinfo))
-        cost.scratchBytes = paddedBlocks * sizeof(JBLOCK);
-    // The first scan, then the inverse transform and colour conversion of every sample.
-    cost.work = scanWork(*cinfo) + blocks * DCTSIZE2;
-
-    return cost;
+        basis.coefficientBytes = paddedBlocks * sizeof(JBLOCK);
+    basis.firstScanWork = scanWork(*cinfo);
+    return basis;
 }
 
-// Reads the header into the decoder, throwing PictureError on any refusal. Nothing large is
-// allocated before the budget is checked here.
-DecodeCost readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size,
-                      const DecodeBudget& budget) {
+// Reads the header into the decoder, throwing PictureError on any refusal.
+CostBasis readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t size) {
     Session& s = decoder.session();
     if (const int code = readHeaderGuarded(s, data, static_cast<unsigned long>(size)))
         throw PictureError(jpegError(code));
     if (tooLarge(s.cinfo))
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
-    const DecodeCost cost = costOf(&s.cinfo);
+    return basisOf(&s.cinfo);
+}
+
+// Checks the cost of decoding the header read for wanted (as stored) against the budget, and
+// sets the work budget the scans are held to. Nothing large is allocated before this.
+DecodeCost admit(Session& s, const CostBasis& basis, PixelSize wanted, const DecodeBudget& budget) {
+    const DecodeCost cost = basis.at(wanted);
     if (!FitsBudget(cost, budget))
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
     s.workBudget = budget.work;
@@ -316,6 +467,48 @@ DecodeCost readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t si
 static_assert(JpegOutOfMemory == JERR_OUT_OF_MEMORY);
 
 } // namespace
+
+unsigned CostBasis::ScaleFor(int width, int height, PixelSize wanted) {
+    // libjpeg's output size at scale/8: the size times the scale, rounded up.
+    const auto scaled = [](int size, unsigned scale) {
+        return (std::uint64_t(size) * scale + 7) / 8;
+    };
+    unsigned scale = 1;
+    while (scale < 8 && (scaled(width, scale) < std::uint64_t(wanted.width) ||
+                         scaled(height, scale) < std::uint64_t(wanted.height)))
+        ++scale;
+    return scale;
+}
+
+DecodeCost CostBasis::at(PixelSize wanted) const {
+    if (wanted.empty())
+        wanted = {width, height};
+    wanted = {std::min(wanted.width, width), std::min(wanted.height, height)};
+    const unsigned scale = ScaleFor(width, height, wanted);
+    const std::uint64_t decodedWidth = (std::uint64_t(width) * scale + 7) / 8;
+    const std::uint64_t decodedHeight = (std::uint64_t(height) * scale + 7) / 8;
+    DecodeCost cost;
+    cost.imageBytes = std::uint64_t(wanted.width) * std::uint64_t(wanted.height) *
+                      static_cast<std::uint64_t>(channels);
+    cost.scratchBytes = coefficientBytes;
+    if (decodedWidth != std::uint64_t(wanted.width) ||
+        decodedHeight != std::uint64_t(wanted.height)) {
+        // The band of rows read at a time, and the reducer's tables and two rows of sums.
+        cost.scratchBytes +=
+            decodedWidth * static_cast<std::uint64_t>(outputChannels) * 16 + decodedWidth * 8 +
+            std::uint64_t(wanted.width) * static_cast<std::uint64_t>(channels) * 20;
+    }
+    // The first scan, then the inverse transform and colour conversion of every sample: a
+    // block gives scale × scale of them.
+    cost.work = firstScanWork + blocks * scale * scale;
+    return cost;
+}
+
+DecodeCost JpegHeader::costFor(PixelSize shown) const {
+    if (orientation >= 5)
+        std::swap(shown.width, shown.height);
+    return basis.at(shown);
+}
 
 DecodeCost Combine(const DecodeCost& a, const DecodeCost& b) {
     return {a.imageBytes + b.imageBytes, std::max(a.scratchBytes, b.scratchBytes), a.work + b.work};
@@ -374,7 +567,10 @@ int ExifOrientation(const std::uint8_t* block, std::size_t size) {
 JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const DecodeBudget& budget) {
     Decoder decoder;
     JpegHeader header;
-    header.cost = readHeader(decoder, data, size, budget);
+    header.basis = readHeader(decoder, data, size);
+    // The least any decode of it needs: one pixel.
+    admit(decoder.session(), header.basis, {1, 1}, budget);
+    header.cost = header.basis.at({});
     const Session& s = decoder.session();
     header.width = static_cast<int>(s.cinfo.image_width);
     header.height = static_cast<int>(s.cinfo.image_height);
@@ -386,40 +582,81 @@ JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const Deco
 
 namespace {
 
-DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dither,
-                    ImagePool* pool, const DecodeBudget& budget) {
+DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dither, ImagePool* pool,
+                    const DecodeBudget& budget, PixelSize shown) {
     DecodeResult result;
     Decoder decoder;
+    Session& s = decoder.session();
+    auto image = std::make_unique<DecodedImage>();
+    PixelSize wanted;
     try {
-        readHeader(decoder, data, size, budget);
+        const CostBasis basis = readHeader(decoder, data, size);
+        const int fullWidth = static_cast<int>(s.cinfo.image_width);
+        const int fullHeight = static_cast<int>(s.cinfo.image_height);
+        image->orientation = s.exifFound ? ExifOrientation(s.exif, s.exifSize) : 1;
+        // The size wanted as stored in the file, never more than the file has.
+        if (image->transposed())
+            std::swap(shown.width, shown.height);
+        wanted = shown.empty() ? PixelSize{fullWidth, fullHeight}
+                               : PixelSize{std::min(shown.width, fullWidth),
+                                           std::min(shown.height, fullHeight)};
+        admit(s, basis, wanted, budget);
     } catch (const PictureError& e) {
         result.error = e.what();
         return result;
     }
-    Session& s = decoder.session();
-    auto image = std::make_unique<DecodedImage>();
-    image->width = static_cast<int>(s.cinfo.image_width);
-    image->height = static_cast<int>(s.cinfo.image_height);
-    image->orientation = s.exifFound ? ExifOrientation(s.exif, s.exifSize) : 1;
     image->greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
 
     // libjpeg's defaults already are the accurate integer transform, smooth upsampling and
     // block smoothing; only the output colour space and the grey quantisation are ours.
     Target target{};
     std::unique_ptr<std::uint8_t[]> cmykRow;
+    int outChannels = 3;
     if (image->greyscale) {
         s.cinfo.out_color_space = JCS_GRAYSCALE;
         s.cinfo.quantize_colors = TRUE;
         s.cinfo.desired_number_of_colors = GreyLevels;
         s.cinfo.dither_mode = ditherMode(dither);
+        outChannels = 1;
     } else if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
         s.cinfo.out_color_space = JCS_CMYK;
-        cmykRow = std::make_unique_for_overwrite<std::uint8_t[]>(
-            static_cast<std::size_t>(image->width) * 4);
-        target.cmykRow = cmykRow.get();
         target.invertedCmyk = s.cinfo.saw_Adobe_marker;
+        outChannels = 4;
     } else {
         s.cinfo.out_color_space = JCS_RGB;
+    }
+    // The smallest scale that still gives every pixel wanted.
+    PixelSize decoded;
+    for (unsigned scale = 1; scale <= 8; ++scale) {
+        if (const int code = outputSizeGuarded(s, scale, decoded)) {
+            result.error = jpegError(code);
+            return result;
+        }
+        if (decoded.width >= wanted.width && decoded.height >= wanted.height)
+            break;
+    }
+    const bool reduce = decoded != wanted;
+    image->width = wanted.width;
+    image->height = wanted.height;
+    std::unique_ptr<std::uint8_t[]> band;
+    std::unique_ptr<std::uint8_t[]> rgbRow;
+    if (reduce) {
+        // Averaged grey values are put on libjpeg's levels afterwards; a dither would only add
+        // noise to a mean.
+        s.cinfo.quantize_colors = FALSE;
+        target.bandStride =
+            static_cast<std::size_t>(decoded.width) * static_cast<std::size_t>(outChannels);
+        band = std::make_unique_for_overwrite<std::uint8_t[]>(target.bandStride * BandRows);
+        target.band = band.get();
+        if (outChannels == 4) {
+            rgbRow = std::make_unique_for_overwrite<std::uint8_t[]>(
+                static_cast<std::size_t>(decoded.width) * 3);
+            target.rgbRow = rgbRow.get();
+        }
+    } else if (outChannels == 4) {
+        cmykRow = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(decoded.width) * 4);
+        target.cmykRow = cmykRow.get();
     }
     // The scans of a multi-scan file are absorbed before the image is allocated, so one that
     // overruns the budget there never allocates it.
@@ -431,16 +668,32 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
     image->pixels = pool ? pool->acquire(bytes) : PixelBuffer(bytes);
     target.out = image->pixels.get();
     target.outStride = image->stride();
+    std::optional<AreaReducer> reducer;
+    if (reduce) {
+        reducer.emplace(decoded.width, decoded.height, wanted.width, wanted.height,
+                        image->channels(), image->greyscale, target.out, target.outStride);
+        target.reducer = &*reducer;
+    }
 
     if (const int code = readRowsGuarded(s, target)) {
         result.error = jpegError(code);
-        if (s.rowsDone == 0 || (image->greyscale && s.levelCount == 0))
+        if (s.rowsDone == 0 || (image->greyscale && !reduce && s.levelCount == 0))
             return result;
     }
-    if (image->greyscale) {
+    if (image->greyscale && reduce) {
+        image->palette.resize(GreyLevels);
+        for (int i = 0; i < GreyLevels; ++i)
+            image->palette[static_cast<std::size_t>(i)] = GreyLevel(i);
+    } else if (image->greyscale) {
         image->palette.assign(s.levels, s.levels + s.levelCount);
     }
-    if (s.rowsDone < s.cinfo.image_height) {
+    if (reducer) {
+        // What a fault left undecoded is averaged in as mid grey, as libjpeg fills data that
+        // ends early.
+        std::fill(target.band, target.band + target.bandStride, std::uint8_t{128});
+        while (reducer->rowsIn() < static_cast<std::uint32_t>(decoded.height))
+            reducer->push(target.band);
+    } else if (s.rowsDone < s.cinfo.output_height) {
         // What a fault left undecoded shows as mid grey, as libjpeg fills data that ends early.
         std::uint8_t grey = 128;
         if (image->greyscale) {
@@ -461,9 +714,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
 } // namespace
 
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither,
-                        ImagePool* pool, const DecodeBudget& budget) {
+                        ImagePool* pool, const DecodeBudget& budget, PixelSize shown) {
     try {
-        return decode(data, size, dither, pool, budget);
+        return decode(data, size, dither, pool, budget, shown);
     } catch (const std::bad_alloc&) {
         // Our own allocations (the session, the image, its rows) fail as libjpeg's do.
         DecodeResult result;

@@ -52,14 +52,15 @@ struct DecodeBudget {
     std::uint64_t work = 0;
 };
 
-// Every photograph a phone or camera writes today fits: a 200 MP baseline one costs 600 M of
-// work and 600 MB, a 100 MP baseline one 300 M and 300 MB, a 50 MP progressive one 476 M and
-// 302 MB. Refused: what would need more than 1 GiB, or more than about 2 s of decoding here,
+// Every photograph a phone or camera writes today fits, even at full size: a 200 MP baseline
+// one costs 600 M of work and 600 MB, a 100 MP baseline one 300 M and 300 MB, a 50 MP
+// progressive one 476 M and 302 MB; decoded for a box the 200 MP one costs 305 M and under
+// 1 MB. Refused: what would need more than 1 GiB, or more than about 2 s of decoding here,
 // where a unit of work takes about 3 ns (budget_bench measures both).
 inline constexpr DecodeBudget FileBudget{std::uint64_t{1} << 30, 640'000'000};
 // A question's photographs together (and, while the next question is prepared, both questions'):
-// 512 MiB and a file's work for each, so that a question of 100 MP photographs fits and one of
-// 200 MP photographs does not.
+// 512 MiB and a file's work for each, so that at full size a question of 100 MP photographs
+// fits and one of 200 MP photographs does not; decoded for their boxes both fit.
 inline constexpr DecodeBudget QuestionBudget{std::uint64_t{PicturesPerQuestion} << 29,
                                              std::uint64_t{PicturesPerQuestion} * FileBudget.work};
 // No budget at all: for measuring what a file would cost without one.
@@ -72,17 +73,48 @@ bool FitsBudget(const DecodeCost& cost, const DecodeBudget& budget);
 void AdmitToQuestion(DecodeCost& question, const DecodeCost& picture,
                      const DecodeBudget& budget = QuestionBudget);
 
+// What a file's header tells of the cost of decoding it at any size.
+struct CostBasis {
+    // As stored, before the orientation.
+    int width = 0;
+    int height = 0;
+    // Bytes per pixel of the image kept (1 grey, 3 colour), and of libjpeg's output rows (4 for
+    // CMYK).
+    int channels = 0;
+    int outputChannels = 0;
+    // DCT blocks of all components, the first scan's work, and the whole-image coefficient
+    // buffers of a file of several scans (the same at every scale: they hold the file's
+    // coefficients, not its pixels).
+    std::uint64_t blocks = 0;
+    std::uint64_t firstScanWork = 0;
+    std::uint64_t coefficientBytes = 0;
+
+    // The scale/8 DecodeJpeg decodes at for wanted (as stored, no larger than the file), and
+    // the output it gives.
+    static unsigned ScaleFor(int width, int height, PixelSize wanted);
+    // The cost of a decode for wanted, as stored; empty: full size. The image is wanted's size;
+    // a reduced decode also holds a band of rows; the work is the scans' coefficients and every
+    // sample of the scaled output.
+    DecodeCost at(PixelSize wanted) const;
+};
+
 struct JpegHeader {
     int width = 0;
     int height = 0;
     bool greyscale = false;
     int orientation = 1;
+    // At full size.
     DecodeCost cost;
+    CostBasis basis;
+
+    // The cost of DecodeJpeg for shown (after the orientation, as DecodeJpeg takes it).
+    DecodeCost costFor(PixelSize shown) const;
 };
 
 // Reads the markers up to the first scan. Throws PictureError ("JPEG error #N") for what libjpeg
 // rejects, and "JPEG error #41" for an image of more than MaxPixels pixels or one whose cost
-// does not fit the budget.
+// does not fit the budget however small it is shown: what it costs at full size is checked when
+// it is decoded at that size.
 JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size,
                           const DecodeBudget& budget = FileBudget);
 
@@ -101,9 +133,15 @@ struct DecodeResult {
 // A file over budget allocates nothing large: the header is checked before any allocation, and
 // each scan as it starts, before the image is allocated. Out of memory is "JPEG error #54",
 // whether libjpeg's allocation or ours failed.
+//
+// shown is the size the image is shown at, after its orientation; empty: the file's full size.
+// The image comes out at that size (never larger than the file's): libjpeg decodes at the
+// smallest of its scales 1/8 to 8/8 that gives at least that many pixels each way, and the rows
+// are then averaged down to it, each output pixel the mean of the area it covers. Only the output
+// image and a band of rows are held, never the file's full size.
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size,
                         GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr,
-                        const DecodeBudget& budget = FileBudget);
+                        const DecodeBudget& budget = FileBudget, PixelSize shown = {});
 
 // The orientation tag (0x0112) of an APP1 Exif block ("Exif\0\0" then TIFF); 1 when the block
 // has none or is damaged.

@@ -4,32 +4,44 @@
 #include "pictures/PictureError.h"
 #include "pictures/PictureFile.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <new>
 #include <string>
 #include <utility>
 
 namespace kvetlor {
 
-// Shared by every copy of one loaded picture. The bytes and the header never change; the decoded
-// image and the fault are made once, by whichever copy is drawn first.
-struct JpegPicture::Data {
+// The loaded file, shared by every size it is decoded at. Its bytes and header never change.
+// faultTold is only touched by takeDecodeError (the thread that paints); decodes of different
+// sizes may run on different threads at once, so the count is atomic.
+struct JpegPicture::Source {
     std::vector<std::uint8_t> bytes;
     JpegHeader header;
+    bool faultTold = false;
+    std::atomic<int> decodeCount{0};
+};
+
+// Shared by every copy of one picture of one size. The decoded image and the fault are made once,
+// by whichever copy is drawn first.
+struct JpegPicture::Data {
+    std::shared_ptr<Source> source;
     State state = State::HeaderRead;
     std::shared_ptr<const DecodedImage> image;
     std::optional<std::string> error;
-    int decodeCount = 0;
 };
 
 JpegPicture JpegPicture::FromBytes(std::vector<std::uint8_t> bytes) {
     try {
-        auto data = std::make_shared<Data>();
+        auto source = std::make_shared<Source>();
         // An empty file has no header to read; its first decoding reports libjpeg's empty-input
         // error.
         if (!bytes.empty())
-            data->header = ReadJpegHeader(bytes.data(), bytes.size());
-        data->bytes = std::move(bytes);
+            source->header = ReadJpegHeader(bytes.data(), bytes.size());
+        source->bytes = std::move(bytes);
+        auto data = std::make_shared<Data>();
+        data->source = std::move(source);
         return JpegPicture(std::move(data));
     } catch (const std::bad_alloc&) {
         throw PictureError("JPEG error #" + std::to_string(JpegOutOfMemory));
@@ -42,43 +54,64 @@ JpegPicture JpegPicture::Load(const std::filesystem::path& path, ReadWatch* watc
     return FromBytes(ReadPictureFile(path, watch));
 }
 
+JpegPicture JpegPicture::resizedFor() const {
+    if (!data_)
+        return {};
+    auto data = std::make_shared<Data>();
+    data->source = data_->source;
+    return JpegPicture(std::move(data));
+}
+
+bool JpegPicture::sharesDataWith(const JpegPicture& other) const {
+    return data_ && other.data_ && data_->source == other.data_->source;
+}
+
 int JpegPicture::width() const {
     if (!data_)
         return 0;
-    const JpegHeader& h = data_->header;
+    const JpegHeader& h = data_->source->header;
     return h.orientation >= 5 ? h.height : h.width;
 }
 
 int JpegPicture::height() const {
     if (!data_)
         return 0;
-    const JpegHeader& h = data_->header;
+    const JpegHeader& h = data_->source->header;
     return h.orientation >= 5 ? h.width : h.height;
 }
 
 bool JpegPicture::greyscale() const {
-    return data_ && data_->header.greyscale;
+    return data_ && data_->source->header.greyscale;
 }
 
 int JpegPicture::orientation() const {
-    return data_ ? data_->header.orientation : 1;
+    return data_ ? data_->source->header.orientation : 1;
 }
 
-DecodeCost JpegPicture::cost() const {
-    return data_ ? data_->header.cost : DecodeCost{};
+DecodeCost JpegPicture::cost(PixelSize shown) const {
+    return data_ && !data_->source->bytes.empty() ? data_->source->header.costFor(shown)
+                                                  : DecodeCost{};
 }
 
 JpegPicture::State JpegPicture::state() const {
     return data_ ? data_->state : State::None;
 }
 
-const DecodedImage* JpegPicture::decode(ImagePool* pool) const {
+PixelSize JpegPicture::decodeSizeFor(PixelSize shown) const {
+    if (shown.empty())
+        return {width(), height()};
+    return {std::min(shown.width, width()), std::min(shown.height, height())};
+}
+
+const DecodedImage* JpegPicture::decode(ImagePool* pool, PixelSize shown) const {
     if (!data_)
         return nullptr;
     Data& d = *data_;
     if (d.state == State::HeaderRead) {
-        ++d.decodeCount;
-        DecodeResult result = DecodeJpeg(d.bytes.data(), d.bytes.size(), DefaultGreyDither, pool);
+        Source& source = *d.source;
+        ++source.decodeCount;
+        DecodeResult result = DecodeJpeg(source.bytes.data(), source.bytes.size(),
+                                         DefaultGreyDither, pool, FileBudget, shown);
         try {
             d.image = std::move(result.image);
         } catch (const std::bad_alloc&) {
@@ -98,15 +131,19 @@ std::shared_ptr<const DecodedImage> JpegPicture::decodedImage() const {
 std::optional<std::string> JpegPicture::takeDecodeError() const {
     if (!data_)
         return std::nullopt;
-    return std::exchange(data_->error, std::nullopt);
+    std::optional<std::string> error = std::exchange(data_->error, std::nullopt);
+    // The same file decoded at another size finds the same fault: it is told once.
+    if (error && std::exchange(data_->source->faultTold, true))
+        return std::nullopt;
+    return error;
 }
 
 int JpegPicture::decodeCount() const {
-    return data_ ? data_->decodeCount : 0;
+    return data_ ? data_->source->decodeCount.load() : 0;
 }
 
 std::size_t JpegPicture::byteCount() const {
-    return data_ ? data_->bytes.size() : 0;
+    return data_ ? data_->source->bytes.size() : 0;
 }
 
 void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,

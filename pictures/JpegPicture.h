@@ -17,7 +17,8 @@ namespace kvetlor {
 struct DecodeCost; // pictures/JpegCodec.h
 class ReadWatch;   // pictures/PictureFile.h
 
-// A decoded JPEG at full size, as stored in the file (the orientation is applied when drawing).
+// A decoded JPEG at the size it was decoded for, as stored in the file (the orientation is
+// applied when drawing).
 // Colour files hold RGB triples; greyscale files hold one index per pixel into palette.
 struct DecodedImage {
     int width = 0;
@@ -45,8 +46,9 @@ void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
                  std::ptrdiff_t dstStride);
 
 // A JPEG picture as a cheap value: the file's bytes and header facts, and the decoded image made
-// on first use. Copies share all of it, so a picture is decoded at most once and its decoding
-// fault is handed out at most once, whichever copy asks.
+// on first use, at the size it is first shown at. Copies share all of it, so a picture is decoded
+// at most once and its decoding fault is handed out at most once, whichever copy asks. Another
+// size of the same file (resizedFor) shares the bytes and the fault, not the image.
 //
 // decode() and takeDecodeError() change that shared data, const and without a lock. That is safe
 // only under the hand-over rule of PicturePreparer: a picture is decoded by one thread before any
@@ -76,26 +78,39 @@ public:
     bool greyscale() const;
     int orientation() const;
     State state() const;
-    // What decoding it costs, from its header; nothing for an empty picture.
-    DecodeCost cost() const;
+    // What decoding it for shown costs (decode()), from its header; nothing for an empty
+    // picture.
+    DecodeCost cost(PixelSize shown = {}) const;
 
-    // Decodes on the first call (later calls and copies return the same image). Returns null
-    // when there is nothing to draw; after a fault, whatever was decoded before it. The pixels
-    // come from pool when one is given and go back to it when the last copy lets go.
-    const DecodedImage* decode(ImagePool* pool = nullptr) const;
+    // Decodes on the first call (later calls and copies return the same image, whatever they
+    // ask for). Returns null when there is nothing to draw; after a fault, whatever was decoded
+    // before it. The pixels come from pool when one is given and go back to it when the last
+    // copy lets go. shown is the size it is shown at, in device pixels after the orientation:
+    // the image is decoded at that size (DecodeJpeg), at most the file's; empty: full size.
+    const DecodedImage* decode(ImagePool* pool = nullptr, PixelSize shown = {}) const;
+    // The size decode(pool, shown) makes the image, after the orientation: shown, no larger
+    // than the file's size in either direction.
+    PixelSize decodeSizeFor(PixelSize shown) const;
+    // The same file to be decoded for another size: the bytes, the header, the decode count and
+    // the fault (told once for both) shared, nothing decoded yet.
+    JpegPicture resizedFor() const;
     // The decoded image without decoding; null before the first decode() or when nothing was
     // decoded.
     std::shared_ptr<const DecodedImage> decodedImage() const;
     // The decoding fault's message, once: later calls, on this picture or any copy, give nothing.
     std::optional<std::string> takeDecodeError() const;
-    // How often the decoder ran for this picture and its copies.
+    // How often the decoder ran for this file, at any size.
     int decodeCount() const;
     // The size of the file's bytes it keeps.
     std::size_t byteCount() const;
 
-    bool sharesDataWith(const JpegPicture& other) const { return data_ && data_ == other.data_; }
+    // Whether both hold the same loaded file, at whatever size each is decoded.
+    bool sharesDataWith(const JpegPicture& other) const;
+    // Whether both are the same decode: copies of one picture.
+    bool sharesImageWith(const JpegPicture& other) const { return data_ && data_ == other.data_; }
 
 private:
+    struct Source;
     struct Data;
     explicit JpegPicture(std::shared_ptr<Data> data)
         : data_(std::move(data)) {}

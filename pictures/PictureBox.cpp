@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 
 namespace kvetlor {
 
@@ -12,8 +14,14 @@ PictureBox::PictureBox(QWidget* parent)
 
 void PictureBox::setPicture(JpegPicture picture) {
     // The old picture goes first, so its decoded image is freed before the new one is decoded.
+    enlarged_ = JpegPicture{};
     picture_ = std::move(picture);
     update();
+}
+
+void PictureBox::setEnlarged(JpegPicture picture) {
+    if (picture.sharesDataWith(picture_))
+        enlarged_ = std::move(picture);
 }
 
 void PictureBox::setCenter(bool on) {
@@ -38,7 +46,31 @@ PictureRect PictureBox::pictureRect() const {
 void PictureBox::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
-    const DecodedImage* image = picture_.decode(pool_.get());
+    // Placed by the file's full size, whatever size its image was decoded at.
+    const PictureRect r = pictureRect();
+    // The rectangle in device pixels: at a device pixel ratio above 1 it covers more pixels than
+    // it has logical ones, and the image is decoded for those.
+    QPainter painter(this);
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF onDevice = toDevice.mapRect(QRectF(r.x, r.y, r.w, r.h));
+    const QPoint topLeft(qRound(onDevice.left()), qRound(onDevice.top()));
+    const int dw = qRound(onDevice.right()) - topLeft.x();
+    const int dh = qRound(onDevice.bottom()) - topLeft.y();
+    // A rectangle too small to show anything still decodes (at one pixel), so that a fault is
+    // told at the first paint as in any other box.
+    const PixelSize shown{std::max(dw, 1), std::max(dh, 1)};
+    if (const auto held = picture_.decodedImage();
+        held && picture_.state() == JpegPicture::State::Decoded) {
+        // Decoded for another size (a copy from a smaller box, or the box resized): this box
+        // decodes its own. A pixel either way is the rounding of a rectangle's edges at a device
+        // pixel ratio that is not whole, where the box lies in its window; that is drawn as it
+        // is. A picture that failed keeps what it has, never decoded again.
+        const PixelSize want = picture_.decodeSizeFor(shown);
+        if (std::abs(held->displayWidth() - want.width) > 1 ||
+            std::abs(held->displayHeight() - want.height) > 1)
+            picture_ = picture_.resizedFor();
+    }
+    const DecodedImage* image = picture_.decode(pool_.get(), shown);
     if (auto error = picture_.takeDecodeError()) {
         // Reported once the paint is over: a modal box opened from inside paintEvent would
         // re-enter painting.
@@ -46,23 +78,11 @@ void PictureBox::paintEvent(QPaintEvent*) {
             this, [this, message = QString::fromStdString(*error)] { emit decodeFailed(message); },
             Qt::QueuedConnection);
     }
-    if (!image || image->width <= 0 || image->height <= 0)
+    if (!image || image->width <= 0 || image->height <= 0 || dw <= 0 || dh <= 0)
         return;
-    const PictureRect r = PlacePicture(image->displayWidth(), image->displayHeight(), width(),
-                                       height(), center_, proportional_);
-    if (r.w <= 0 || r.h <= 0)
-        return;
-    // Scaled afresh on every paint, from the full-size image, straight to device pixels: at a
-    // device pixel ratio above 1 the picture's rectangle covers more pixels than it has logical
-    // ones, and each of them gets its own nearest source pixel. The scaled pixels are not kept.
-    QPainter painter(this);
-    const QTransform toDevice = painter.deviceTransform();
-    const QRectF onDevice = toDevice.mapRect(QRectF(r.x, r.y, r.w, r.h));
-    const QPoint topLeft(qRound(onDevice.left()), qRound(onDevice.top()));
-    const int dw = qRound(onDevice.right()) - topLeft.x();
-    const int dh = qRound(onDevice.bottom()) - topLeft.y();
-    if (dw <= 0 || dh <= 0)
-        return;
+    // Decoded at this size, the image is copied pixel for pixel (turned to its orientation);
+    // only a picture smaller than its rectangle in device pixels, or one that failed while
+    // decoding for another size, is scaled here, by the nearest pixel.
     QImage scaled(dw, dh, QImage::Format_RGB32);
     // Out of memory: Qt gives a null image, and nothing is drawn.
     if (scaled.isNull())
@@ -81,7 +101,7 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Copy(const PictureBox& from, PictureBox& to) {
-    to.setPicture(from.picture());
+    to.setPicture(from.enlarged().isNull() ? from.picture() : from.enlarged());
 }
 
 } // namespace kvetlor

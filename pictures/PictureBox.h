@@ -7,9 +7,9 @@
 
 namespace kvetlor {
 
-// A picture box: shows one JPEG picture centred and shrunk to fit (never enlarged), drawn from the
-// full-size decoded image by nearest neighbour on every paint. An empty box draws nothing, so its
-// parent shows through.
+// A picture box: shows one JPEG picture centred and shrunk to fit (never enlarged), decoded at the
+// size of its rectangle in device pixels and copied pixel for pixel on every paint. An empty box
+// draws nothing, so its parent shows through.
 class PictureBox : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool center READ Center WRITE setCenter)
@@ -21,6 +21,10 @@ public:
     const JpegPicture& picture() const { return picture_; }
     void setPicture(JpegPicture picture);
     void clear() { setPicture(JpegPicture{}); }
+    // The same photograph decoded ahead for a larger box (the enlarged view), which Copy hands
+    // on in place of the picture. Dropped when the picture changes.
+    const JpegPicture& enlarged() const { return enlarged_; }
+    void setEnlarged(JpegPicture picture);
 
     bool Center() const { return center_; }
     void setCenter(bool on);
@@ -47,12 +51,15 @@ protected:
 
 private:
     JpegPicture picture_;
+    JpegPicture enlarged_;
     std::shared_ptr<ImagePool> pool_;
     bool center_ = true;
     bool proportional_ = true;
 };
 
-// to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image.
+// to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image
+// until to is painted at another size, when to decodes its own; or a copy of from's enlarged
+// picture when it has one.
 void Copy(const PictureBox& from, PictureBox& to);
 
 } // namespace kvetlor

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 
 namespace kvetlor {
@@ -47,6 +48,20 @@ PreparedPicture NotResponding(const std::filesystem::path& path) {
 
 } // namespace
 
+PixelSize PictureRequest::shownSize(const JpegPicture& picture) const {
+    if (box.empty())
+        return {};
+    return FittedDeviceSize(picture.width(), picture.height(), box.width, box.height, ratio);
+}
+
+std::vector<PictureRequest>
+PicturePreparer::FullSize(const std::vector<std::filesystem::path>& paths) {
+    std::vector<PictureRequest> requests;
+    for (const auto& path : paths)
+        requests.push_back({path, {}, 1.0});
+    return requests;
+}
+
 // How finished work reaches the preparer: a worker let go of may finish after it is gone.
 struct PicturePreparer::Link {
     std::mutex lock;
@@ -56,6 +71,14 @@ struct PicturePreparer::Link {
         const std::scoped_lock hold(lock);
         if (receiver != nullptr)
             QMetaObject::invokeMethod(receiver, "collect", Qt::QueuedConnection);
+    }
+    void handBack(JpegPicture picture) {
+        const std::scoped_lock hold(lock);
+        if (receiver != nullptr)
+            QMetaObject::invokeMethod(
+                receiver,
+                [to = receiver, picture = std::move(picture)] { emit to->decoded(picture); },
+                Qt::QueuedConnection);
     }
     void cut() {
         const std::scoped_lock hold(lock);
@@ -97,7 +120,8 @@ private:
 
 // One read and decode on a worker.
 struct PicturePreparer::Job {
-    std::filesystem::path path;
+    PictureRequest request;
+    const std::filesystem::path& path = request.path;
     ReadWatch watch;
     // Written by the worker before finished is set, not touched after that. The stamp is taken
     // before the file is opened: a file replaced after that is seen as changed.
@@ -157,12 +181,12 @@ void PicturePreparer::setReadTimeout(std::chrono::milliseconds timeout) {
         std::clamp(timeout / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(500)));
 }
 
-std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesystem::path& path,
+std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureRequest& request,
                                                              std::shared_ptr<Allowance> allowance,
                                                              std::size_t slot, bool ahead,
                                                              std::shared_ptr<Job> basis) {
     auto job = std::make_shared<Job>();
-    job->path = path;
+    job->request = request;
     job->task =
         workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance), slot,
                        ahead, pool = pool_, link = link_] {
@@ -176,7 +200,8 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
                 } else {
                     work->result.picture = JpegPicture::Load(work->path, &work->watch);
                     try {
-                        allowance->admit(slot, work->result.picture.cost());
+                        allowance->admit(slot, work->result.picture.cost(
+                                                   work->request.shownSize(work->result.picture)));
                     } catch (const PictureError&) {
                         // Ahead of the press a file over budget is left to the press; there it is
                         // refused.
@@ -186,7 +211,8 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
                         work->deferred = true;
                     }
                     if (!work->deferred)
-                        work->result.picture.decode(pool.get());
+                        work->result.picture.decode(pool.get(),
+                                                    work->request.shownSize(work->result.picture));
                 }
             } catch (const std::exception& error) {
                 work->result.picture = JpegPicture{};
@@ -198,6 +224,17 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const std::filesyst
     running_.push_back(job);
     watchReads();
     return job;
+}
+
+void PicturePreparer::decodeAhead(JpegPicture picture, PixelSize shown) {
+    workers_->run([picture = std::move(picture), shown, link = link_]() mutable {
+        picture.decode(nullptr, shown);
+        try {
+            link->handBack(std::move(picture));
+        } catch (const std::bad_alloc&) {
+            // Without memory to hand it back the view decodes its own when it is shown.
+        }
+    });
 }
 
 void PicturePreparer::release(std::vector<JpegPicture> pictures) {
@@ -214,12 +251,16 @@ bool PicturePreparer::stuckOn(const std::filesystem::path& path) const {
 
 void PicturePreparer::prepare(const std::vector<std::filesystem::path>& paths,
                               const DecodeCost& held) {
+    prepare(FullSize(paths), held);
+}
+
+void PicturePreparer::prepare(const std::vector<PictureRequest>& requests, const DecodeCost& held) {
     cancel();
     auto allowance = std::make_shared<Allowance>();
     allowance->held = held;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!stuckOn(paths[i]))
-            jobs_.push_back(start(paths[i], allowance, i, true));
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (!stuckOn(requests[i].path))
+            jobs_.push_back(start(requests[i], allowance, i, true));
 }
 
 void PicturePreparer::cancel() {
@@ -232,6 +273,10 @@ void PicturePreparer::cancel() {
 }
 
 void PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
+    take(FullSize(paths));
+}
+
+void PicturePreparer::take(const std::vector<PictureRequest>& paths) {
     ++takeCount_;
     // What the last take() had still to hand over is no longer wanted.
     for (const Handover& handover : handovers_)
@@ -245,11 +290,12 @@ void PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::size_t> cold;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Handover& handover = handovers_[i];
+        // Prepared for the same box: decoded at the size wanted now.
         const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& job) {
-            return job && job->path == paths[i];
+            return job && job->request == paths[i];
         });
-        if (stuckOn(paths[i])) {
-            handover.picture = NotResponding(paths[i]);
+        if (stuckOn(paths[i].path)) {
+            handover.picture = NotResponding(paths[i].path);
         } else if (found != jobs_.end() && !(*found)->done()) {
             // Still at work: it started before any new read would, so it is waited for.
             handover.awaited = std::move(*found);
@@ -275,12 +321,13 @@ void PicturePreparer::follow(Handover& handover, std::size_t slot) {
         return;
     }
     if (prepared->reusable()) {
-        takeAllowance_->keep(slot, prepared->result.picture.cost());
+        const JpegPicture& picture = prepared->result.picture;
+        takeAllowance_->keep(slot, picture.cost(prepared->request.shownSize(picture)));
         // Its file is looked at again off this thread: the status of a file is a call to the file
         // system like any other.
-        handover.job = start(prepared->path, takeAllowance_, slot, false, prepared);
+        handover.job = start(prepared->request, takeAllowance_, slot, false, prepared);
     } else {
-        handover.job = start(prepared->path, takeAllowance_, slot, false);
+        handover.job = start(prepared->request, takeAllowance_, slot, false);
     }
 }
 

@@ -18,6 +18,17 @@ class QTimer;
 
 namespace kvetlor {
 
+// A file to read and the box it is to be shown in, in logical pixels at a device pixel ratio:
+// it is decoded for its fitted rectangle there, in device pixels. No box: at full size.
+struct PictureRequest {
+    std::filesystem::path path;
+    PixelSize box;
+    double ratio = 1.0;
+
+    PixelSize shownSize(const JpegPicture& picture) const;
+    friend bool operator==(const PictureRequest&, const PictureRequest&) = default;
+};
+
 // One photograph as a press shows it: the picture read and decoded, or the message for a file
 // that could not be loaded. A decoding fault stays in the picture, to be told at its first paint.
 struct PreparedPicture {
@@ -58,6 +69,7 @@ public:
     // from each header before decoding, and a file that would exceed it is left to take(), by
     // when the pictures on screen are going. A file whose earlier read is still stuck is not read
     // again.
+    void prepare(const std::vector<PictureRequest>& requests, const DecodeCost& held = {});
     void prepare(const std::vector<std::filesystem::path>& paths, const DecodeCost& held = {});
     // Hands over the pictures of paths, each by pictureTaken() with its index in paths, never
     // within this call; then takenAll(). A prepared picture is handed over as it is when its file
@@ -68,7 +80,12 @@ public:
     // timeout, or whose earlier read is still stuck, comes with NotRespondingMessage. Together
     // the pictures are held to QuestionBudget: one that would exceed it is refused ("JPEG error
     // #41"). Ends the preparation and whatever an earlier take() had still to hand over.
+    void take(const std::vector<PictureRequest>& requests);
     void take(const std::vector<std::filesystem::path>& paths);
+    // Decodes picture for shown (JpegPicture::decode) on a worker and hands it back by
+    // decoded(), never within this call. picture must be one no other thread decodes (a fresh
+    // JpegPicture::resizedFor()): the worker is the only one to touch it until it comes back.
+    void decodeAhead(JpegPicture picture, PixelSize shown);
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
     // Lets pictures go on a worker thread: freeing full-size images takes milliseconds that a
@@ -83,6 +100,8 @@ signals:
     void pictureTaken(std::size_t index, const kvetlor::PreparedPicture& picture);
     // Every picture of the last take() has been handed over.
     void takenAll();
+    // A picture of decodeAhead(), decoded.
+    void decoded(const kvetlor::JpegPicture& picture);
 
 private:
     // The tests' and benchmarks' view inside (pictures/tests/QtFixtures.h).
@@ -100,12 +119,12 @@ private:
     Q_INVOKABLE void collect();
     // Gives up on reads that have waited longer than the read timeout.
     void checkReads();
-    std::shared_ptr<Job> start(const std::filesystem::path& path,
-                               std::shared_ptr<Allowance> allowance, std::size_t slot, bool ahead,
-                               std::shared_ptr<Job> basis = {});
+    std::shared_ptr<Job> start(const PictureRequest& request, std::shared_ptr<Allowance> allowance,
+                               std::size_t slot, bool ahead, std::shared_ptr<Job> basis = {});
     // Starts the read of a handover whose prepared job has finished.
     void follow(Handover& handover, std::size_t slot);
     bool stuckOn(const std::filesystem::path& path) const;
+    static std::vector<PictureRequest> FullSize(const std::vector<std::filesystem::path>& paths);
     void handOver();
     void watchReads();
     // File bytes and decoded pixels of the prepared pictures held now.

@@ -5,14 +5,18 @@
 #include "pictures/PicturePreparer.h"
 #include "ui/ErrorDisplay.h"
 
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
 namespace kvetlor {
 
 namespace {
+
+constexpr std::chrono::milliseconds ReleaseDelay{100};
 
 // The sets item has photographs in, in the order of PictureSets.
 std::vector<PictureSet> SetsOf(int item) {
@@ -23,14 +27,18 @@ std::vector<PictureSet> SetsOf(int item) {
     return sets;
 }
 
-std::vector<std::filesystem::path> PicturePaths(int item) {
-    std::vector<std::filesystem::path> paths;
-    for (PictureSet set : SetsOf(item))
-        paths.push_back(PicturePath(set, item));
-    return paths;
-}
-
 } // namespace
+
+// Each photograph is decoded for the box that shows it, at the box's size on its screen.
+std::vector<PictureRequest> QuestionPictures::requests(int item) const {
+    std::vector<PictureRequest> wanted;
+    for (PictureSet set : SetsOf(item)) {
+        const PictureBox& shown = box(set);
+        wanted.push_back(
+            {PicturePath(set, item), {shown.width(), shown.height()}, shown.devicePixelRatioF()});
+    }
+    return wanted;
+}
 
 QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDisplay& errors,
                                    QObject* parent)
@@ -47,6 +55,7 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
     preparer_->setImagePool(pool_);
     connect(preparer_, &PicturePreparer::pictureTaken, this, &QuestionPictures::takePicture);
     connect(preparer_, &PicturePreparer::takenAll, this, &QuestionPictures::picturesTaken);
+    connect(preparer_, &PicturePreparer::decoded, this, &QuestionPictures::enlargedDecoded);
     hold_->setSingleShot(true);
     hold_->setInterval(16);
     connect(hold_, &QTimer::timeout, this, &QuestionPictures::releaseArea);
@@ -57,15 +66,21 @@ QuestionPictures::~QuestionPictures() = default;
 void QuestionPictures::show(int item) {
     holdArea();
     // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
-    // question's images are freed off this thread, unless something else still shows them, and
-    // before this question's files are read: their memory goes back to the pool for them.
+    // question's pictures are freed off this thread, unless something else still shows them.
     std::vector<JpegPicture> outgoing;
     for (PictureBox* box : boxes_) {
         box->hide();
         outgoing.push_back(box->picture());
+        outgoing.push_back(box->enlarged());
         box->clear();
     }
-    preparer_->release(std::move(outgoing));
+    // Unmapping a large file's bytes holds the process's memory map for milliseconds, which
+    // would stall this thread's own allocations while it paints the new photographs: they go
+    // once the press is over.
+    QTimer::singleShot(ReleaseDelay, preparer_,
+                       [preparer = preparer_, pictures = std::move(outgoing)]() mutable {
+                           preparer->release(std::move(pictures));
+                       });
     // Prepared while the last question was answered, or read and decoded now, all at once; each
     // comes to its box from the preparer, a file that does not answer with its error.
     taken_ = {};
@@ -74,15 +89,19 @@ void QuestionPictures::show(int item) {
         taken_[i] = sets[i];
         box(sets[i]).show();
     }
-    preparer_->take(PicturePaths(item));
+    preparer_->take(requests(item));
 }
 
 void QuestionPictures::prepareAhead(int item) {
     // The next question's photographs are decoded while this one's are held: both share a budget.
     DecodeCost shown;
-    for (const PictureBox* box : boxes_)
-        shown = Combine(shown, box->picture().cost());
-    preparer_->prepare(PicturePaths(item), shown);
+    for (const PictureBox* box : boxes_) {
+        const JpegPicture& picture = box->picture();
+        shown = Combine(
+            shown, picture.cost(FittedDeviceSize(picture.width(), picture.height(), box->width(),
+                                                 box->height(), box->devicePixelRatioF())));
+    }
+    preparer_->prepare(requests(item), shown);
 }
 
 bool QuestionPictures::pending() const {
@@ -103,9 +122,38 @@ void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& pre
     }
 }
 
+// The enlarged view fills the screen: each photograph is decoded for it on a worker as soon as
+// the question's photographs are in, so that a click shows it at once.
+void QuestionPictures::prepareEnlarged(const PictureBox& box) {
+    const JpegPicture& picture = box.picture();
+    const QScreen* screen = area_.screen();
+    if (picture.empty() || screen == nullptr)
+        return;
+    const QSize view = screen->availableGeometry().size();
+    const PixelSize shown = FittedDeviceSize(picture.width(), picture.height(), view.width(),
+                                             view.height(), screen->devicePixelRatio());
+    // A photograph no larger than its box is shown at its own size in both.
+    if (picture.decodeSizeFor(shown) ==
+        picture.decodeSizeFor(FittedDeviceSize(picture.width(), picture.height(), box.width(),
+                                               box.height(), box.devicePixelRatioF())))
+        return;
+    preparer_->decodeAhead(picture.resizedFor(), shown);
+}
+
+void QuestionPictures::enlargedDecoded(const JpegPicture& picture) {
+    // A box that shows another photograph by now drops it.
+    for (PictureBox* box : boxes_)
+        box->setEnlarged(picture);
+}
+
 void QuestionPictures::picturesTaken() {
     releaseArea();
     emit allArrived();
+    // After what the window starts on allArrived (the next question's files): the press comes
+    // before a click more often than not.
+    for (const std::optional<PictureSet>& set : taken_)
+        if (set)
+            prepareEnlarged(box(*set));
 }
 
 void QuestionPictures::holdArea() {

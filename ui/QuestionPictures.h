@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class QWidget;
@@ -16,8 +17,10 @@ class QWidget;
 namespace kvetlor {
 
 class ErrorDisplay;
+class JpegPicture;
 class PictureBox;
 class PicturePreparer;
+struct PictureRequest;
 struct PreparedPicture;
 
 // A question's photographs in the quiz window: which box shows which set, the files read and
@@ -61,7 +64,10 @@ signals:
 private:
     friend struct QuestionPicturesProbe;
 
+    std::vector<PictureRequest> requests(int item) const;
     void takePicture(std::size_t index, const PreparedPicture& prepared);
+    void prepareEnlarged(const PictureBox& box);
+    void enlargedDecoded(const JpegPicture& picture);
     void picturesTaken();
     // The area keeps what it shows until the question's photographs are in, for one frame at
     // most, so that prepared ones replace the last question's in one step.

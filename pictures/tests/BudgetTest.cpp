@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace kvetlor {
@@ -52,41 +53,71 @@ std::optional<std::string> LoadError(const Bytes& bytes) {
     return std::nullopt;
 }
 
-TEST(Budget, EachFileIsRefusedOrAcceptedByItsCost) {
+// A file is refused at load when no decode of it fits (its coefficient buffers, its first
+// scan's work), and at its first drawing when the decode for that size does not (the image at
+// full size, the work of all its scans): decoded for a box, a 16384 x 16384 photograph is shown.
+} // namespace
+
+// How the tests' names show a size.
+void PrintTo(const PixelSize& size, std::ostream* out) {
+    if (size.empty())
+        *out << "full size";
+    else
+        *out << size.width << "x" << size.height;
+}
+
+namespace {
+
+// Each size is a test of its own, so that each stays within the time a case is given also
+// under a sanitizer.
+class EachFile : public ::testing::TestWithParam<PixelSize> {};
+
+TEST_P(EachFile, IsRefusedOrAcceptedByItsCost) {
     enum class Outcome { Shown, RefusedAtLoad, RefusedAtFirstDraw };
+    const PixelSize shown = GetParam();
     struct Row {
         const char* name;
         Bytes bytes;
-        Outcome outcome;
+        Outcome full;
+        Outcome inBox;
     };
     const Row rows[] = {
-        {"100 MP baseline photograph", Baseline(11552, 8672), Outcome::Shown},
-        {"50 MP progressive photograph", Progressive(8192, 6144), Outcome::Shown},
-        // 805 MB, but over 2 s of decoding.
-        {"16384 x 16384 baseline", Baseline(16384, 16384), Outcome::RefusedAtLoad},
-        // 2.4 GB and 2.9 GB of coefficient buffers and image.
-        {"arithmetic progressive 16384 x 16384, 98 scans",
-         Crafted(PixelLayout::Rgb, 16384, 16384, 98, true), Outcome::RefusedAtLoad},
-        {"arithmetic progressive CMYK 16384 x 16384, 98 scans",
-         Crafted(PixelLayout::Cmyk, 16384, 16384, 98, true), Outcome::RefusedAtLoad},
-        // 805 MB fits; the work of its scans does not, which only the scans tell.
-        {"grey 16384 x 16384, 64 scans of one component",
-         Crafted(PixelLayout::Grey, 16384, 16384, 64, false), Outcome::RefusedAtFirstDraw},
-        {"arithmetic grey 8192 x 8192, 64 scans", Crafted(PixelLayout::Grey, 8192, 8192, 64, true),
+        {"100 MP baseline photograph", Baseline(11552, 8672), Outcome::Shown, Outcome::Shown},
+        {"50 MP progressive photograph", Progressive(8192, 6144), Outcome::Shown, Outcome::Shown},
+        // Full size: 805 MB, but over 2 s of decoding. In a box: the coefficients' work only.
+        {"16384 x 16384 baseline", Baseline(16384, 16384), Outcome::RefusedAtFirstDraw,
          Outcome::Shown},
+        // 2.4 GB and 2.9 GB of coefficient buffers, whatever size they are decoded at.
+        {"arithmetic progressive 16384 x 16384, 98 scans",
+         Crafted(PixelLayout::Rgb, 16384, 16384, 98, true), Outcome::RefusedAtLoad,
+         Outcome::RefusedAtLoad},
+        {"arithmetic progressive CMYK 16384 x 16384, 98 scans",
+         Crafted(PixelLayout::Cmyk, 16384, 16384, 98, true), Outcome::RefusedAtLoad,
+         Outcome::RefusedAtLoad},
+        // 805 MB fits; the work of its scans and its pixels does not, which only the scans
+        // tell. In a box the pixels' work is gone and the scans' fits.
+        {"grey 16384 x 16384, 64 scans of one component",
+         Crafted(PixelLayout::Grey, 16384, 16384, 64, false), Outcome::RefusedAtFirstDraw,
+         Outcome::Shown},
+        // 805 MB of coefficients fit; their scans are too much work at any size.
+        {"colour 11584 x 11584, 98 scans", Crafted(PixelLayout::Rgb, 11584, 11584, 98, false),
+         Outcome::RefusedAtFirstDraw, Outcome::RefusedAtFirstDraw},
+        {"arithmetic grey 8192 x 8192, 64 scans", Crafted(PixelLayout::Grey, 8192, 8192, 64, true),
+         Outcome::Shown, Outcome::Shown},
     };
     for (const Row& row : rows) {
+        const Outcome outcome = shown.empty() ? row.full : row.inBox;
         SCOPED_TRACE(row.name);
-        if (row.outcome == Outcome::RefusedAtLoad) {
+        if (outcome == Outcome::RefusedAtLoad) {
             EXPECT_EQ(LoadError(row.bytes), TooBig);
             continue;
         }
         const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
-        const DecodedImage* image = picture.decode();
-        if (row.outcome == Outcome::Shown) {
+        const DecodedImage* image = picture.decode(nullptr, shown);
+        if (outcome == Outcome::Shown) {
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
-            EXPECT_EQ(image->stride() * std::size_t(image->height), picture.cost().imageBytes);
+            EXPECT_EQ(image->stride() * std::size_t(image->height), picture.cost(shown).imageBytes);
         } else {
             // Refused before the image was allocated: nothing to show.
             EXPECT_EQ(image, nullptr);
@@ -95,6 +126,12 @@ TEST(Budget, EachFileIsRefusedOrAcceptedByItsCost) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Budget, EachFile, ::testing::Values(PixelSize{}, PixelSize{409, 529}),
+                         [](const ::testing::TestParamInfo<PixelSize>& size) {
+                             return size.param.empty() ? "AtFullSize" : "InABox";
+                         });
+
+// At full size a question holds three 100 MP photographs but not three of 200 MP.
 TEST(Budget, AQuestionHoldsItsPicturesTogether) {
     const Bytes photo = Baseline(11552, 8672);
     const DecodeCost photo100 = ReadJpegHeader(photo.data(), photo.size()).cost;
@@ -118,6 +155,12 @@ TEST(Budget, AQuestionHoldsItsPicturesTogether) {
     }
     EXPECT_EQ(question.imageBytes, two.imageBytes);
     EXPECT_EQ(question.work, two.work);
+
+    // Decoded for the quiz window's boxes, three of them fit.
+    const DecodeCost inBox = ReadJpegHeader(big.data(), big.size()).costFor({409, 529});
+    question = {};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(AdmitToQuestion(question, inBox));
 }
 
 TEST(LowMemory, EveryAllocationOnThePicturePathFailsIntoAnError) {

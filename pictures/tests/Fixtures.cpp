@@ -329,4 +329,36 @@ std::size_t StartedThreads::stillRunning() const {
     return running;
 }
 
+PlainDecode PlainLibjpeg(const Bytes& jpeg, unsigned scale, int greyLevels) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = scale;
+    cinfo.scale_denom = 8;
+    if (greyLevels > 0) {
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = greyLevels;
+    }
+    jpeg_start_decompress(&cinfo);
+    PlainDecode plain{static_cast<int>(cinfo.output_width),
+                      static_cast<int>(cinfo.output_height),
+                      cinfo.output_components,
+                      {}};
+    const std::size_t stride = std::size_t(plain.width) * std::size_t(plain.channels);
+    plain.samples.resize(stride * std::size_t(plain.height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = plain.samples.data() + cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    if (greyLevels > 0)
+        for (std::uint8_t& sample : plain.samples)
+            sample = cinfo.colormap[0][sample];
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return plain;
+}
+
 } // namespace kvetlor::testing

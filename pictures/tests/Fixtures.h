@@ -1,7 +1,9 @@
 #pragma once
 
+#include "quiz/Catalogue.h"
 #include "samples/JpegWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,16 @@
 namespace kvetlor::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The first plant with a photograph in every set: a question of three photographs.
+inline constexpr int ThreePhotographItem = [] {
+    for (int item = 0; item < ItemCount; ++item)
+        if (std::all_of(PictureSets.begin(), PictureSets.end(),
+                        [item](PictureSet set) { return HasPicture(set, item); }))
+            return item;
+    return -1;
+}();
+static_assert(IsItem(ThreePhotographItem));
 
 // An image of w × h pixels whose colour is fill(x, y).
 RawImage MakeRgb(int w, int h, const std::function<std::uint32_t(int, int)>& fill);
@@ -49,6 +61,17 @@ Bytes EncodeScanScript(const RawImage& image, int scans, bool arithmetic);
 // The file with its frame header claiming w × h pixels: the data then ends early, and libjpeg
 // decodes the rest from nothing, at the full cost of that size.
 Bytes Resized(Bytes jpeg, int w, int h);
+
+// What plain libjpeg gives for a file with its default settings at scale/8: the samples, row
+// after row, RGB or 8-bit grey; with greyLevels > 0, a grey file quantised to that many levels
+// (libjpeg's default dither), each sample then its level's grey value.
+struct PlainDecode {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> samples;
+};
+PlainDecode PlainLibjpeg(const Bytes& jpeg, unsigned scale = 8, int greyLevels = 0);
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -418,26 +417,7 @@ TEST(Decoding, GreyscaleIsQuantisedTo236Levels) {
 // The grey values plain libjpeg gives for a greyscale file: default settings, quantised to 236
 // levels (its default dither for that is Floyd-Steinberg).
 std::vector<std::uint8_t> PlainLibjpegGrey(const Bytes& jpeg) {
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.quantize_colors = TRUE;
-    cinfo.desired_number_of_colors = GreyLevels;
-    jpeg_start_decompress(&cinfo);
-    std::vector<std::uint8_t> grey;
-    std::vector<JSAMPLE> row(cinfo.output_width);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-        for (JSAMPLE index : row)
-            grey.push_back(cinfo.colormap[0][index]);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return grey;
+    return testing::PlainLibjpeg(jpeg, 8, GreyLevels).samples;
 }
 
 // Pixel for pixel what libjpeg's defaults give, on a smooth ramp (where a dither shows most) and
@@ -498,14 +478,20 @@ TEST(Decoding, FourComponentFilesBecomeRgb) {
     for (const Row& row : {Row{"Adobe CMYK", cmyk, 0xff00ffff, 0xff000000},
                            Row{"Adobe YCCK", ycck, 0xff00ffff, 0xff000000},
                            Row{"plain CMYK", plain, 0xff000000, 0xffffffff}}) {
-        SCOPED_TRACE(row.name);
-        const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
-        const DecodedImage* image = picture.decode();
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
-        const Shown shown = Show(*image);
-        EXPECT_TRUE(Near(shown.at(4, 8), row.left)) << std::hex << shown.at(4, 8);
-        EXPECT_TRUE(Near(shown.at(28, 8), row.right)) << std::hex << shown.at(28, 8);
+        // At full size, and reduced to 13 x 7, converted before the rows are averaged.
+        for (const PixelSize size : {PixelSize{}, PixelSize{13, 7}}) {
+            SCOPED_TRACE(std::string(row.name) + (size.empty() ? "" : ", reduced"));
+            const JpegPicture picture = JpegPicture::FromBytes(row.bytes);
+            const DecodedImage* image = picture.decode(nullptr, size);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(picture.takeDecodeError(), std::nullopt);
+            const Shown shown = Show(*image);
+            const int right = shown.w - 1 - shown.w / 8;
+            EXPECT_TRUE(Near(shown.at(shown.w / 8, shown.h / 2), row.left))
+                << std::hex << shown.at(shown.w / 8, shown.h / 2);
+            EXPECT_TRUE(Near(shown.at(right, shown.h / 2), row.right))
+                << std::hex << shown.at(right, shown.h / 2);
+        }
     }
 }
 

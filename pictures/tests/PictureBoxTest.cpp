@@ -78,10 +78,14 @@ TEST_F(PictureBoxTest, EmptyPictureLetsTheParentShowThrough) {
             ASSERT_TRUE(Near(shot.pixel(x, y), qRgb(255, 0, 255))) << x << "," << y;
 }
 
-TEST_F(PictureBoxTest, DecodedOnceAcrossRepaintsAndCopies) {
+// A box keeps only the image of its fitted rectangle. A copy into a box of the same size shares
+// it; a copy into a larger box shares the file and decodes its own, at the larger size.
+TEST_F(PictureBoxTest, DecodedOnceAtItsSizeAndACopyElsewhereDecodesItsOwn) {
     PictureBox box;
+    PictureBox same;
     PictureBox view;
-    box.resize(60, 40);
+    box.resize(60, 50);
+    same.resize(60, 50);
     view.resize(300, 200);
     Load(box, photo("a.jpg", 120, 80));
     EXPECT_EQ(box.picture().state(), JpegPicture::State::HeaderRead);
@@ -89,16 +93,22 @@ TEST_F(PictureBoxTest, DecodedOnceAcrossRepaintsAndCopies) {
         Shot(box);
     const auto decoded = box.picture().decodedImage();
     ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->width, 60);
+    EXPECT_EQ(decoded->height, 40);
 
-    // The view's copy adds no decoded bytes: it holds the very same image.
+    Copy(box, same);
+    Shot(same);
+    EXPECT_EQ(same.picture().decodedImage(), decoded);
     Copy(box, view);
     EXPECT_TRUE(view.picture().sharesDataWith(box.picture()));
-    EXPECT_EQ(view.picture().decodedImage(), decoded);
     const QImage shot = Shot(view);
     EXPECT_TRUE(Near(shot.pixel(100, 70), qRgb(255, 0, 0))) << "shown at its own size";
+    ASSERT_NE(view.picture().decodedImage(), nullptr);
+    EXPECT_EQ(view.picture().decodedImage()->width, 120) << "never enlarged";
     Shot(box);
-    EXPECT_EQ(box.picture().decodeCount(), 1);
-    EXPECT_EQ(view.picture().decodedImage(), decoded);
+    Shot(view);
+    EXPECT_EQ(box.picture().decodeCount(), 2);
+    EXPECT_EQ(box.picture().decodedImage(), decoded);
 }
 
 TEST_F(PictureBoxTest, CopyBeforeTheFirstPaintStillDecodesOnce) {
@@ -178,7 +188,7 @@ TEST_F(PictureBoxTest, GreyscaleIsDrawnInGrey) {
     }
 }
 
-TEST_F(PictureBoxTest, EachPaintScalesAfreshFromTheFullImage) {
+TEST_F(PictureBoxTest, ResizedBoxDecodesForItsNewSize) {
     PictureBox box;
     box.resize(100, 60);
     Load(box, photo("a.jpg", 200, 100));
@@ -189,49 +199,71 @@ TEST_F(PictureBoxTest, EachPaintScalesAfreshFromTheFullImage) {
     EXPECT_TRUE(Near(shot.pixel(5, 45), qRgb(255, 0, 0)));
     EXPECT_TRUE(Near(shot.pixel(35, 55), qRgb(255, 255, 255)));
     EXPECT_TRUE(Near(shot.pixel(20, 30), qRgb(255, 0, 255))) << "above the picture";
-    EXPECT_EQ(box.picture().decodeCount(), 1);
+    EXPECT_EQ(box.picture().decodeCount(), 2);
+    ASSERT_NE(box.picture().decodedImage(), nullptr);
+    EXPECT_EQ(box.picture().decodedImage()->width, 40);
 }
 
-// At a device pixel ratio above 1 the picture covers FitRect × ratio device pixels, each one the
-// nearest source pixel at that size, not every logical pixel blown up.
-TEST_F(PictureBoxTest, DrawsEveryDevicePixelAtAnyPixelRatio) {
-    // Detail in every pixel, so that a doubled pixel cannot pass for a nearest one.
-    const auto detail = [](int x, int y) {
-        return std::uint32_t((x * 37 + y * 11) % 256 << 16 | x * 5 % 256 << 8 | y * 3 % 256);
+// The drawn rectangle is FitRect of the file's full size, in device pixels at any ratio, to the
+// pixel: every device pixel inside it is the picture's, every one outside the parent's. The box
+// decodes for exactly that rectangle and copies the image into it pixel for pixel.
+TEST_F(PictureBoxTest, DrawsFitRectToThePixelAtAnyPixelRatio) {
+    struct Case {
+        int w, h, cw, ch;
     };
-    const auto file = dir.write(
-        "fine.jpg", EncodeJpeg(testing::MakeRgb(301, 203, detail), {95, false, false, false}));
-    PictureBox box;
-    box.resize(120, 90);
-    Load(box, file);
-    const DecodedImage* image = box.picture().decode();
-    ASSERT_NE(image, nullptr);
-    const PictureRect r = box.pictureRect();
-    ASSERT_EQ(r, (PictureRect{0, 5, 120, 80}));
-    for (const double ratio : {1.0, 1.5, 2.0}) {
-        SCOPED_TRACE(ratio);
-        QImage target(qCeil(box.width() * ratio), qCeil(box.height() * ratio),
-                      QImage::Format_RGB32);
-        target.setDevicePixelRatio(ratio);
-        target.fill(qRgb(255, 0, 255));
-        box.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
-
-        const int left = qRound(r.x * ratio);
-        const int top = qRound(r.y * ratio);
-        const int dw = qRound((r.x + r.w) * ratio) - left;
-        const int dh = qRound((r.y + r.h) * ratio) - top;
-        std::vector<std::uint32_t> nearest(static_cast<std::size_t>(dw * dh));
-        DrawNearest(*image, dw, dh, nearest.data(), dw);
-        int wrong = 0;
-        for (int y = 0; y < target.height(); ++y)
-            for (int x = 0; x < target.width(); ++x) {
-                const bool inside = x >= left && x < left + dw && y >= top && y < top + dh;
-                const QRgb want = inside
-                                      ? nearest[static_cast<std::size_t>((y - top) * dw + x - left)]
-                                      : qRgb(255, 0, 255);
-                wrong += target.pixel(x, y) != want;
+    const Case cases[] = {
+        {1600, 1200, 335, 529}, {300, 200, 335, 529}, {1024, 768, 500, 300}, {120, 90, 120, 90},
+        {130, 40, 120, 90},     {400, 400, 160, 90},  {301, 203, 120, 90},   {90, 700, 409, 529},
+    };
+    // Detail in every pixel, so that a pixel drawn from the wrong place shows.
+    const auto detail = [](int x, int y) {
+        return std::uint32_t(((x * 37 + y * 11) % 200 + 20) << 16 | (x * 5 % 200 + 20) << 8 |
+                             (y * 3 % 200 + 20));
+    };
+    for (const Case& c : cases) {
+        const auto file =
+            dir.write(std::to_string(c.w) + "x" + std::to_string(c.h) + ".jpg",
+                      EncodeJpeg(testing::MakeRgb(c.w, c.h, detail), {95, false, false, false}));
+        for (const double ratio : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch << " at " << ratio);
+            PictureBox box;
+            box.resize(c.cw, c.ch);
+            Load(box, file);
+            const PictureRect r = FitRect(c.w, c.h, c.cw, c.ch);
+            ASSERT_EQ(box.pictureRect(), r);
+            QImage target(qCeil(c.cw * ratio), qCeil(c.ch * ratio), QImage::Format_RGB32);
+            target.setDevicePixelRatio(ratio);
+            // The first paint decodes; the second draws what was decoded.
+            for (int paint = 0; paint < 2; ++paint) {
+                target.fill(qRgb(255, 0, 255));
+                box.render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
             }
-        EXPECT_EQ(wrong, 0) << "of " << target.width() * target.height() << " device pixels";
+
+            const int left = qRound(r.x * ratio);
+            const int top = qRound(r.y * ratio);
+            const int dw = qRound((r.x + r.w) * ratio) - left;
+            const int dh = qRound((r.y + r.h) * ratio) - top;
+            ASSERT_EQ(FittedDeviceSize(c.w, c.h, c.cw, c.ch, ratio), (PixelSize{dw, dh}));
+            const auto image = box.picture().decodedImage();
+            ASSERT_NE(image, nullptr);
+            // The file's own size where the rectangle at this ratio is larger: never enlarged
+            // in the decode, only in the drawing.
+            const PixelSize decoded{std::min(dw, c.w), std::min(dh, c.h)};
+            ASSERT_EQ((PixelSize{image->width, image->height}), decoded);
+            std::vector<std::uint32_t> drawn(static_cast<std::size_t>(dw * dh));
+            DrawNearest(*image, dw, dh, drawn.data(), dw);
+            int wrong = 0;
+            for (int y = 0; y < target.height(); ++y)
+                for (int x = 0; x < target.width(); ++x) {
+                    const bool inside = x >= left && x < left + dw && y >= top && y < top + dh;
+                    const QRgb want =
+                        inside ? drawn[static_cast<std::size_t>((y - top) * dw + x - left)]
+                               : qRgb(255, 0, 255);
+                    wrong += target.pixel(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << "of " << target.width() * target.height() << " device pixels";
+        }
     }
 }
 

@@ -35,7 +35,7 @@ struct Taken {
     std::vector<std::size_t> order;
 };
 
-Taken Take(PicturePreparer& preparer, const std::vector<fs::path>& paths) {
+Taken Take(PicturePreparer& preparer, const std::vector<PictureRequest>& paths) {
     Taken taken;
     taken.pictures.resize(paths.size());
     const auto each = QObject::connect(&preparer, &PicturePreparer::pictureTaken,
@@ -49,6 +49,14 @@ Taken Take(PicturePreparer& preparer, const std::vector<fs::path>& paths) {
     EXPECT_TRUE(all.wait(20000));
     QObject::disconnect(each);
     return taken;
+}
+
+// At full size, as without a box.
+Taken Take(PicturePreparer& preparer, const std::vector<fs::path>& paths) {
+    std::vector<PictureRequest> requests;
+    for (const fs::path& path : paths)
+        requests.push_back({path, {}, 1.0});
+    return Take(preparer, requests);
 }
 
 bool WaitPrepared(const PicturePreparer& preparer) {
@@ -218,6 +226,30 @@ TEST(PicturePreparer, PreparesWithinTheBudgetAndIntoThePool) {
         pictures.clear();
         EXPECT_EQ(pool->spareCount(), 1u);
     }
+}
+
+// Each picture is decoded for the box it is asked for, in device pixels, and nothing larger is
+// held: the prepared image is the fitted rectangle's size. Asked for a box of another size, the
+// prepared one does not stand in for it.
+TEST(PicturePreparer, DecodesForTheBoxAskedFor) {
+    TempDir dir;
+    const Bytes photo = Photo(640, 480);
+    const fs::path a = dir.write("a.jpg", photo);
+    const fs::path b = dir.write("b.jpg", photo);
+    const std::vector<PictureRequest> requests{{a, {100, 100}, 1.0}, {b, {100, 100}, 1.5}};
+    PicturePreparer preparer;
+    preparer.prepare(requests);
+    ASSERT_TRUE(WaitPrepared(preparer));
+    EXPECT_EQ(Probe::heldBytes(preparer), 2 * photo.size() + 3 * (100 * 75 + 150 * 113));
+    const Taken taken = Take(preparer, {requests[0], {b, {200, 200}, 1.5}});
+    ASSERT_EQ(taken.pictures.size(), 2u);
+    EXPECT_TRUE(taken.pictures[0].ahead);
+    EXPECT_FALSE(taken.pictures[1].ahead);
+    const auto first = taken.pictures[0].picture.decodedImage();
+    const auto second = taken.pictures[1].picture.decodedImage();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((PixelSize{first->width, first->height}), (PixelSize{100, 75}));
+    EXPECT_EQ((PixelSize{second->width, second->height}), (PixelSize{300, 225}));
 }
 
 // Released pictures are freed on a worker, never on the calling thread: while every worker is
