@@ -172,7 +172,9 @@ def play(program):
     for role, name in [("radio button", "Začátečník"), ("radio button", "Pokročilý"),
                        ("push button", "OK"), ("panel", "Obtížnost")]:
         check(len(shown(start, role, name)) == 1, f"start window: {role} {name!r}")
-    check(any(n.focused and n.name == "Začátečník" for n in start),
+    # The focus comes a moment after the window is seen, later under load.
+    check(wait_until(lambda: any(n.focused and n.name == "Začátečník"
+                                 for n in window(app, "Start page") or [])),
           "the focus is on the checked level")
 
     key("Return")
