@@ -21,14 +21,62 @@ StartRequest exitWith(int code, QString output, QString error) {
 
 } // namespace
 
+QString ArgumentText(const std::string& bytes) {
+    QString text;
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < bytes.size()) {
+        const unsigned char c = byte(i);
+        // Length and lowest code point of the sequence c starts; 0 for a byte that starts none.
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        const char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+        char32_t code = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        bool valid = n != 0 && i + n <= bytes.size();
+        for (std::size_t k = 1; valid && k < n; ++k) {
+            valid = (byte(i + k) & 0xc0) == 0x80;
+            code = code << 6 | (byte(i + k) & 0x3f);
+        }
+        valid = valid && code >= lowest[n] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        if (!valid) {
+            text += QChar(static_cast<char16_t>(0xdc00 + c));
+            ++i;
+            continue;
+        }
+        text += QString::fromUcs4(&code, 1);
+        i += n;
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& text) {
+    std::string bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                          QChar::isLowSurrogate(text[i + 1].unicode());
+        if (!pair && c >= 0xdc80 && c <= 0xdcff) {
+            bytes += static_cast<char>(c - 0xdc00);
+            continue;
+        }
+        bytes += text.mid(i, pair ? 2 : 1).toStdString();
+        if (pair)
+            ++i;
+    }
+    return bytes;
+}
+
 QStringList ArgumentsOf(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << ArgumentText(argv[i]);
     return arguments;
 }
 
-StartRequest ReadCommandLine(const QStringList& arguments) {
+StartRequest ReadCommandLine(const QStringList& arguments, std::chrono::milliseconds limit) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("kvetlor") : QFileInfo(arguments.first()).fileName();
     const QString hint = QStringLiteral("Nápověda: %1 --help\n").arg(program);
@@ -88,7 +136,12 @@ StartRequest ReadCommandLine(const QStringList& arguments) {
     StartRequest request;
     if (folders.isEmpty())
         return request;
-    const FolderCheck check = CheckStartFolder(folders.first());
+    const FolderCheck check = CheckStartFolder(ArgumentBytes(folders.first()), limit);
+    if (!check.answered)
+        return exitWith(2, {},
+                        QStringLiteral("%1: %2 Kvíz proto končí; spusťte jej znovu, až bude "
+                                       "složka dostupná, nebo s jinou složkou.\n")
+                            .arg(program, check.refusal));
     if (!check.accepted())
         return exitWith(2, {}, QStringLiteral("%1: %2\n").arg(program, check.refusal));
     request.folder = check.folder;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "ui/FileSystemCall.h"
+
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <string>
 
 namespace kvetlor {
 
@@ -15,16 +20,22 @@ struct StartRequest {
     };
     Action action = Action::Quiz;
     int exitCode = 0;
-    QString folder; // the folder holding obr/, absolute
-    QString output; // for standard output: help or version
-    QString error;  // for standard error
+    std::filesystem::path folder; // the folder holding obr/, absolute, as the file system's bytes
+    QString output;               // for standard output: help or version
+    QString error;                // for standard error
 };
 
 // kvetlor [--choose-folder] [SLOŽKA], --help, --version. arguments[0] is the program.
-// A refused folder, an unknown option or a surplus argument ends with exit code 2.
-StartRequest ReadCommandLine(const QStringList& arguments);
+// A refused folder, an unknown option or a surplus argument ends with exit code 2, and so does a
+// folder that has not answered within limit.
+StartRequest ReadCommandLine(const QStringList& arguments,
+                             std::chrono::milliseconds limit = FolderAnswerTimeout);
 
-// argv as the program's arguments, in the locale's encoding.
+// argv as the program's arguments: UTF-8 decoded, and every byte that is no part of UTF-8 (a
+// folder named on an older system) kept as a lone surrogate, U+DC00 plus the byte, so that
+// ArgumentBytes gives the very bytes back.
 QStringList ArgumentsOf(int argc, char* argv[]);
+QString ArgumentText(const std::string& bytes);
+std::string ArgumentBytes(const QString& text);
 
 } // namespace kvetlor

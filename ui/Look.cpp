@@ -2,6 +2,8 @@
 
 #include "ui/FormStyle.h"
 
+#include <QFile>
+#include <QPixmap>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -55,11 +57,26 @@ QColor QuizButtonFace(const QColor& system) {
     return ContrastRatio(Qt::black, system) >= 4.5 ? system : QColor(240, 240, 240);
 }
 
+namespace {
+
+// A picture of the program's resources, read by its data: given a file name, Qt's icon code
+// would also look for that name in the working directory, which may be a folder that does not
+// answer.
+QPixmap ResourcePixmap(const QString& name) {
+    QFile file(name);
+    QPixmap pixmap;
+    if (file.open(QIODevice::ReadOnly))
+        pixmap.loadFromData(file.readAll());
+    return pixmap;
+}
+
+} // namespace
+
 QIcon MainIcon() {
-    QIcon icon(QStringLiteral(":/MAINICON"));
+    QIcon icon(ResourcePixmap(QStringLiteral(":/MAINICON")));
     // The same drawing at the other sizes desktops use, rendered at build time.
     for (const int size : {16, 22, 24, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/%1.png").arg(size)));
     return icon;
 }
 

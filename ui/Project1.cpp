@@ -1,6 +1,7 @@
 #include "pictures/WorkerThreads.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/FileSystemCall.h"
 #include "ui/Look.h"
 #include "ui/QtTranslation.h"
 #include "ui/StartFolder.h"
@@ -8,14 +9,17 @@
 #include "ui/Unit2.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
+#include <QDir>
 #include <QLibraryInfo>
-#include <QSettings>
 #include <QTimer>
 #include <QTranslator>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -87,15 +91,32 @@ void WaitForFirstPictures(const kvetlor::TForm1& form1) {
     waiting.exec();
 }
 
+// Makes folder the working directory, on a thread of its own: it was looked at a moment ago, but
+// may stop answering. The text that says why not, or nothing.
+QString EnterFolder(const std::filesystem::path& folder) {
+    const std::optional<int> error =
+        kvetlor::AskFileSystem<int>([folder] { return ::chdir(folder.c_str()) == 0 ? 0 : errno; });
+    if (error == 0)
+        return {};
+    return QStringLiteral("Do složky „%1“ nelze přejít: %2.")
+        .arg(kvetlor::ShownPath(folder),
+             error ? QString::fromStdString(std::generic_category().message(*error))
+                   : QStringLiteral("neodpovídá"));
+}
+
 // The windows, in the working directory the command line settled on.
-int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
+int RunWindows(char* program, const kvetlor::StartRequest& request) {
     if (!HasDisplay())
         return 1;
     // Without a session bus, libdbus would start one for Qt's accessibility bridge through
     // dbus-launch, and that bus outlives the program. With none there is nobody to talk to.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    QApplication application(argc, argv);
+    // Qt sees none of the arguments: a folder named "-reverse" or "-style" is a folder.
+    int qtArgc = 1;
+    char fallback[] = "kvetlor";
+    char* qtArgv[] = {program != nullptr ? program : fallback, nullptr};
+    QApplication application(qtArgc, qtArgv);
     QTranslator qtTexts;
     kvetlor::InstallQtTranslation(qtTexts);
     // Lets the desktop match the windows to the menu entry and its icon.
@@ -108,15 +129,19 @@ int RunWindows(int argc, char* argv[], const kvetlor::StartRequest& request) {
     kvetlor::MessageBoxDisplay boxes;
     if (request.action == kvetlor::StartRequest::Action::ChooseFolder) {
         // The chooser's last folder is the one thing the program keeps between runs.
-        QSettings settings(QStringLiteral("kvetlor"), QStringLiteral("kvetlor"));
-        const QString folder =
-            kvetlor::ChooseStartFolder(kvetlor::PlatformFolderDialog, boxes, settings);
-        if (folder.isEmpty())
+        const std::filesystem::path folder = kvetlor::ChooseStartFolder(
+            kvetlor::PlatformFolderDialog, boxes, kvetlor::ChooserSettingsFile());
+        if (folder.empty())
             return 0;
-        QDir::setCurrent(folder);
+        if (const QString refusal = EnterFolder(folder); !refusal.isEmpty()) {
+            boxes.report(refusal);
+            return 2;
+        }
     }
 
-    kvetlor::MissingFolderFilter errors(boxes, QDir::currentPath());
+    // The working directory as it is, by its own name: its path may not be UTF-8, or be too long
+    // to be named at all.
+    kvetlor::MissingFolderFilter errors(boxes, ".");
     // The quiz window first: it is prepared at question 1 while still hidden.
     kvetlor::TForm1 form1(errors);
     WaitForFirstPictures(form1);
@@ -136,10 +161,11 @@ int main(int argc, char* argv[]) {
     std::fputs(request.error.toLocal8Bit().constData(), stderr);
     if (request.action == kvetlor::StartRequest::Action::Exit)
         return request.exitCode;
-    if (!request.folder.isEmpty() && !QDir::setCurrent(request.folder)) {
-        std::fprintf(stderr, "kvetlor: do složky „%s“ nelze přejít.\n",
-                     request.folder.toLocal8Bit().constData());
-        return 2;
+    if (!request.folder.empty()) {
+        if (const QString refusal = EnterFolder(request.folder); !refusal.isEmpty()) {
+            std::fprintf(stderr, "kvetlor: %s\n", refusal.toUtf8().constData());
+            return 2;
+        }
     }
-    return RunWindows(argc, argv, request);
+    return RunWindows(argc > 0 ? argv[0] : nullptr, request);
 }

@@ -1,15 +1,20 @@
 #include "ui/StartFolder.h"
 
+#include "pictures/PictureFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace kvetlor {
 
@@ -18,22 +23,30 @@ namespace {
 const QString LastFolderKey = QStringLiteral("chooser/lastFolder");
 
 // stat() of path: 0 when it exists, else errno.
-int statError(const QString& path, struct stat& st) {
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+int statError(const std::filesystem::path& path, struct stat& st) {
+    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
-bool isDirectory(const QString& path) {
+bool isDirectory(const std::filesystem::path& path) {
     struct stat st {};
     return statError(path, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Whether the folder can be listed by this process as it runs now: 0, else errno.
-int listError(const QString& path) {
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+int listError(const std::filesystem::path& path) {
+    DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr)
         return errno;
     ::closedir(dir);
     return 0;
+}
+
+// The same file or folder, by device and inode; false when either cannot be looked at.
+bool sameEntry(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return statError(a, sa) == 0 && statError(b, sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 QString reason(int err) {
@@ -43,53 +56,114 @@ QString reason(int err) {
 }
 
 FolderCheck refuse(QString text) {
-    return {QString(), std::move(text)};
+    return {{}, std::move(text)};
 }
 
-} // namespace
+// path made absolute against the working directory, "." and ".." taken out lexically and
+// without a trailing '/'; as it is when the working directory cannot be named.
+std::filesystem::path absoluteFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec)
+        absolute = path;
+    absolute = absolute.lexically_normal();
+    if (absolute.has_relative_path() && absolute.filename().empty())
+        absolute = absolute.parent_path();
+    return absolute;
+}
 
-FolderCheck CheckStartFolder(const QString& path) {
-    if (path.isEmpty())
-        return refuse(QStringLiteral("Nebyla zadána žádná složka."));
-    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+// The check itself; every call in it may wait on the file system.
+FolderCheck checkFolder(const std::filesystem::path& path) {
+    const std::filesystem::path folder = absoluteFolder(path);
+    const QString shown = ShownPath(folder);
     struct stat st {};
     if (const int err = statError(folder, st); err == ENOENT || err == ENOTDIR)
-        return refuse(QStringLiteral("Složka „%1“ neexistuje.").arg(folder));
+        return refuse(QStringLiteral("Složka „%1“ neexistuje.").arg(shown));
     else if (err != 0)
-        return refuse(QStringLiteral("Složku „%1“ nelze otevřít: %2.").arg(folder, reason(err)));
+        return refuse(QStringLiteral("Složku „%1“ nelze otevřít: %2.").arg(shown, reason(err)));
     if (!S_ISDIR(st.st_mode))
         return refuse(QStringLiteral("„%1“ není složka, ale soubor. Zadejte složku, ve které je "
                                      "složka obr s fotografiemi.")
-                          .arg(folder));
+                          .arg(shown));
     if (const int err = listError(folder))
-        return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.").arg(folder, reason(err)));
+        return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.").arg(shown, reason(err)));
 
-    const QString pictures = folder + QStringLiteral("/obr");
+    const std::filesystem::path pictures = folder / "obr";
     if (isDirectory(pictures)) {
         if (const int err = listError(pictures))
-            return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.").arg(pictures, reason(err)));
+            return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.")
+                              .arg(ShownPath(pictures), reason(err)));
         return {folder, QString()};
     }
 
-    const bool holdsSets = isDirectory(folder + QStringLiteral("/0")) ||
-                           isDirectory(folder + QStringLiteral("/2")) ||
-                           isDirectory(folder + QStringLiteral("/3"));
+    const bool holdsSets =
+        isDirectory(folder / "0") || isDirectory(folder / "2") || isDirectory(folder / "3");
     if (holdsSets) {
         // The quiz reads <parent>/obr/..., so the parent serves only when this is its obr/.
-        const QString parent = QFileInfo(folder).path();
-        const QString parentsPictures =
-            QFileInfo(parent + QStringLiteral("/obr")).canonicalFilePath();
-        if (!parentsPictures.isEmpty() && parentsPictures == QFileInfo(folder).canonicalFilePath())
+        const std::filesystem::path parent = folder.parent_path();
+        if (sameEntry(parent / "obr", folder))
             return {parent, QString()};
         return refuse(
             QStringLiteral("Ve složce „%1“ jsou složky s fotografiemi (0, 2, 3), ale kvíz "
                            "je hledá ve složce, která se jmenuje obr. Přejmenujte ji na "
                            "obr, nebo ji přesuňte do nové složky obr.")
-                .arg(folder));
+                .arg(shown));
     }
     return refuse(QStringLiteral("Ve složce „%1“ není složka obr s fotografiemi (obr/0, obr/2 "
                                  "a obr/3).")
-                      .arg(folder));
+                      .arg(shown));
+}
+
+// Whether file may be given to QSettings: a regular file, small enough. Opened without
+// blocking, so that a FIFO in its place is seen without waiting for a writer.
+bool soundSettingsFile(const QString& file) {
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool sound =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxSettingsBytes;
+    ::close(fd);
+    return sound;
+}
+
+QString readLastFolder(const QString& file) {
+    if (!soundSettingsFile(file))
+        return {};
+    const QSettings settings(file, QSettings::IniFormat);
+    return settings.value(LastFolderKey).toString();
+}
+
+bool writeLastFolder(const QString& file, const QString& folder) {
+    // What cannot be read is no memory of ours: a fresh file takes its place.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && !soundSettingsFile(file))
+        ::unlink(QFile::encodeName(file).constData());
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(LastFolderKey, folder);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString notAnswering(const QString& shown) {
+    return QStringLiteral("Složka „%1“ neodpovídá.").arg(shown);
+}
+
+} // namespace
+
+QString ShownPath(const std::filesystem::path& path) {
+    return QString::fromStdString(DisplayName(path));
+}
+
+FolderCheck CheckStartFolder(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    if (path.empty())
+        return refuse(QStringLiteral("Nebyla zadána žádná složka."));
+    if (auto check = AskFileSystem<FolderCheck>([path] { return checkFolder(path); }, limit))
+        return *check;
+    FolderCheck silent = refuse(notAnswering(ShownPath(absoluteFolder(path))));
+    silent.answered = false;
+    return silent;
 }
 
 QString PlatformFolderDialog(const QString& startFolder) {
@@ -97,19 +171,56 @@ QString PlatformFolderDialog(const QString& startFolder) {
         nullptr, QStringLiteral("Vyberte složku s vlastními fotografiemi"), startFolder);
 }
 
-QString ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors, QSettings& settings) {
+QString ChooserSettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kvetlor/kvetlor.conf");
+}
+
+std::filesystem::path ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
+                                        const QString& settingsFile,
+                                        std::chrono::milliseconds limit) {
+    QString start =
+        AskFileSystem<QString>([settingsFile] { return readLastFolder(settingsFile); }, limit)
+            .value_or(QString());
+    if (!start.isEmpty()) {
+        // The dialog looks at its folder on this thread: one that does not answer would keep it
+        // from ever opening.
+        const QString last = start;
+        const auto there = AskFileSystem<bool>(
+            [last] {
+                struct stat st {};
+                ::stat(QFile::encodeName(last).constData(), &st);
+                return true;
+            },
+            limit);
+        if (!there) {
+            errors.report(QStringLiteral("Složka „%1“, ve které se výběr složky naposledy "
+                                         "zavřel, neodpovídá. Výběr se proto otevře v domovské "
+                                         "složce.")
+                              .arg(last));
+            start.clear();
+        }
+    }
     for (;;) {
-        QString start = settings.value(LastFolderKey).toString();
         if (start.isEmpty())
             start = QDir::homePath();
         const QString chosen = dialog(start);
         if (chosen.isEmpty())
             return {};
-        settings.setValue(LastFolderKey, chosen);
-        const FolderCheck check = CheckStartFolder(chosen);
+        const FolderCheck check = CheckStartFolder(QFile::encodeName(chosen).toStdString(), limit);
+        if (!check.answered) {
+            errors.report(
+                check.refusal +
+                QStringLiteral(" Výběr složky se proto otevře znovu, v domovské složce."));
+            start.clear();
+            continue;
+        }
+        AskFileSystem<bool>(
+            [settingsFile, chosen] { return writeLastFolder(settingsFile, chosen); }, limit);
         if (check.accepted())
             return check.folder;
         errors.report(check.refusal);
+        start = chosen;
     }
 }
 
@@ -121,20 +232,52 @@ QString MissingPictureFolderMessage(const QString& folder) {
         .arg(folder);
 }
 
-MissingFolderFilter::MissingFolderFilter(ErrorDisplay& next, const QString& workingDirectory)
-    : next_(next) {
-    const QString folder = QDir::cleanPath(QDir(workingDirectory).absolutePath());
-    const QString pictures = folder + QStringLiteral("/obr");
-    if (isDirectory(pictures))
+QString NotAnsweringPictureFolderMessage(const QString& pictureFolder) {
+    return QStringLiteral("Složka „%1“ neodpovídá, proto kvíz poběží bez fotografií.\n\nSložku "
+                          "s vlastními fotografiemi vyberete v nabídce aplikací: pravým "
+                          "tlačítkem na Kvetlor a „Vlastní fotografie…“. Z terminálu spusťte "
+                          "kvetlor SLOŽKA.")
+        .arg(pictureFolder);
+}
+
+MissingFolderFilter::MissingFolderFilter(ErrorDisplay& next,
+                                         const std::filesystem::path& workingDirectory,
+                                         std::chrono::milliseconds limit)
+    : next_(next)
+    , pictures_(workingDirectory / "obr")
+    , limit_(limit) {
+    const std::optional<bool> there = pictureFolderThere();
+    if (there == true)
         return;
-    pictureFolder_ = pictures;
-    next_.report(MissingPictureFolderMessage(folder));
+    // Named as the photographs' messages name their files: absolute when the working directory
+    // can be named, relative when its path is too long for that.
+    const std::filesystem::path shown = absoluteFolder(pictures_);
+    for (const char* start : {"Cannot open file \"", "Soubor \""})
+        keptBack_ << QString::fromLatin1(start) + ShownPath(shown) + u'/';
+    if (there == false)
+        next_.report(MissingPictureFolderMessage(ShownPath(absoluteFolder(workingDirectory))));
+    else
+        next_.report(NotAnsweringPictureFolderMessage(ShownPath(shown)));
+}
+
+std::optional<bool> MissingFolderFilter::pictureFolderThere() {
+    if (looking_->load())
+        return std::nullopt;
+    looking_->store(true);
+    return AskFileSystem<bool>(
+        [pictures = pictures_, looking = looking_] {
+            const bool there = isDirectory(pictures);
+            looking->store(false);
+            return there;
+        },
+        limit_);
 }
 
 void MissingFolderFilter::present(const QString& title, const QString& text) {
     Q_UNUSED(title);
-    const QString missing = QStringLiteral("Cannot open file \"") + pictureFolder_ + u'/';
-    if (!pictureFolder_.isEmpty() && text.startsWith(missing) && !isDirectory(pictureFolder_))
+    const bool kept = std::any_of(keptBack_.begin(), keptBack_.end(),
+                                  [&](const QString& start) { return text.startsWith(start); });
+    if (kept && pictureFolderThere() != true)
         return;
     // text already carries its full stop, to which report adds none; the title is the same.
     next_.report(text);

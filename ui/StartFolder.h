@@ -1,27 +1,40 @@
 #pragma once
 
 #include "ui/ErrorDisplay.h"
+#include "ui/FileSystemCall.h"
 
 #include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
-
-class QSettings;
+#include <memory>
+#include <optional>
 
 namespace kvetlor {
 
 // The verdict on a folder the quiz is asked to run in. Accepted: folder is the absolute path
-// of the folder that holds obr/. Refused: refusal says, in Czech, what was looked for and where.
+// of the folder that holds obr/, as the bytes the file system knows it by. Refused: refusal
+// says, in Czech, what was looked for and where; answered is false when the folder did not
+// answer at all.
 struct FolderCheck {
-    QString folder;
+    std::filesystem::path folder;
     QString refusal;
+    bool answered = true;
 
     bool accepted() const { return refusal.isEmpty(); }
 };
 
 // Accepts a folder holding obr/, or an obr/ folder itself (it has 0/, 2/ or 3/ and is its
 // parent's obr/), which stands for its parent. Refuses a missing or unreadable folder, a file,
-// and a folder that is neither.
-FolderCheck CheckStartFolder(const QString& path);
+// and a folder that is neither. The folder is looked at on a thread of its own (AskFileSystem):
+// one that has not answered within limit is refused as not answering.
+FolderCheck CheckStartFolder(const std::filesystem::path& path,
+                             std::chrono::milliseconds limit = FolderAnswerTimeout);
+
+// A path as the user reads it: UTF-8 as it is, other names decoded as the pictures' messages do.
+QString ShownPath(const std::filesystem::path& path);
 
 // A folder dialog: shown at startFolder, it returns the chosen folder, or nothing on cancel.
 using FolderDialog = std::function<QString(const QString& startFolder)>;
@@ -29,28 +42,54 @@ using FolderDialog = std::function<QString(const QString& startFolder)>;
 // The platform's own folder dialog.
 QString PlatformFolderDialog(const QString& startFolder);
 
+// Where the chooser's last folder is kept: ~/.config/kvetlor/kvetlor.conf.
+QString ChooserSettingsFile();
+
+// The settings file is read only when it is a regular file of at most this size: it holds one
+// folder's name.
+inline constexpr qint64 MaxSettingsBytes = 64 * 1024;
+
 // Asks dialog for a folder until one is accepted, showing each refusal on errors first.
 // Returns the accepted folder (as CheckStartFolder gives it), or nothing when cancelled. The
-// dialog opens where it was last closed, which settings keep.
-QString ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors, QSettings& settings);
+// dialog opens where it was last closed, which settingsFile keeps, or at the home folder when
+// that folder does not answer. Every look at the file system (the settings, the folders) is
+// made on a thread of its own and waited for at most limit.
+std::filesystem::path ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
+                                        const QString& settingsFile,
+                                        std::chrono::milliseconds limit = FolderAnswerTimeout);
 
 // The working directory has no obr/: the box that says so once, at start, and how to choose.
 QString MissingPictureFolderMessage(const QString& folder);
+// The working directory's obr/ does not answer: the same box for that.
+QString NotAnsweringPictureFolderMessage(const QString& pictureFolder);
 
-// Stands in front of the error display when the working directory has no obr/ at start: tells
-// so once, then keeps back every "Cannot open file" box for a photograph under that obr/ while
-// it is still missing. Other messages pass unchanged.
+// Stands in front of the error display when the working directory has no obr/ at start, or its
+// obr/ does not answer: tells so once, then keeps back every "Cannot open file" or "neodpovídá"
+// box for a photograph under that obr/ while it is still missing or silent. Other messages pass
+// unchanged. obr/ is looked at on a thread of its own, never for longer than limit.
 class MissingFolderFilter final : public ErrorDisplay {
 public:
-    // Checks workingDirectory at once and shows the start box on next when obr/ is missing.
-    MissingFolderFilter(ErrorDisplay& next, const QString& workingDirectory);
+    // Looks at workingDirectory's obr/ at once and shows the start box on next when it is missing
+    // or does not answer.
+    MissingFolderFilter(ErrorDisplay& next, const std::filesystem::path& workingDirectory,
+                        std::chrono::milliseconds limit = FolderAnswerTimeout);
 
 protected:
     void present(const QString& title, const QString& text) override;
 
 private:
+    // Whether obr/ is a folder now; nothing when the look did not answer, or an earlier one is
+    // still waiting.
+    std::optional<bool> pictureFolderThere();
+
     ErrorDisplay& next_;
-    QString pictureFolder_; // absolute obr/ that was missing at start; empty when it was there
+    std::filesystem::path pictures_;
+    std::chrono::milliseconds limit_;
+    // How the boxes kept back begin: the photographs' messages naming obr/; none when it was
+    // there at start.
+    QStringList keptBack_;
+    // Set while a look at obr/ has not returned.
+    std::shared_ptr<std::atomic<bool>> looking_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace kvetlor

@@ -3,7 +3,8 @@
 # shellcheck disable=SC2015
 # The quiz on a teacher's own folder under Xvfb and openbox: photographs named as a camera
 # names them (N.JPG), given on the command line while the program starts elsewhere; a refused
-# folder; a start in a folder without obr/. Usage: own-folder.sh KVETLOR MAKE_PICTURES
+# folder; a start in a folder without obr/; a folder named as one of Qt's own options, after --,
+# is a folder to Qt too. Usage: own-folder.sh KVETLOR MAKE_PICTURES GRAB
 set -euo pipefail
 
 if [[ -z ${KVETLOR_E2E_TIMED:-} ]]; then
@@ -11,7 +12,7 @@ if [[ -z ${KVETLOR_E2E_TIMED:-} ]]; then
     exec timeout 150 "$0" "$@"
 fi
 
-kvetlor=$(realpath "$1") make_pictures=$(realpath "$2")
+kvetlor=$(realpath "$1") make_pictures=$(realpath "$2") grab=$(realpath "$3")
 
 # shellcheck source=display.sh
 source "$(dirname "$(realpath "$0")")/display.sh"
@@ -20,6 +21,14 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 start_display "$work"
 
+# Saves what window $1 shows as the PNG $2.
+grab_window() {
+    local x y w h
+    read -r x y w h < <(xwininfo -id "$(window "$1")" | awk '
+        /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+    "$grab" "$2" "$x" "$y" "$w" "$h"
+}
 
 # A camera's card: every photograph as N.JPG, in a folder whose name is no obr.
 camera=$work/Fotky\ z\ louky
@@ -33,6 +42,7 @@ wait_for "Start page" && pass "kvetlor FOLDER opens the start window" ||
     fail "no start window for kvetlor FOLDER"
 [[ -z $(window kvetlor) ]] && pass "no error box for N.JPG photographs" ||
     fail "an error box came up at start"
+wait_active "Start page" && grab_window "Start page" "$work/start.png"
 key Return
 wait_for Kvetlor || fail "no quiz window after OK"
 # A whole round of empty answers: wrong, then NEXT, 36 presses; an error box would swallow them.
@@ -46,6 +56,21 @@ key alt+F4
 ended
 [[ $rc == 0 ]] && pass "closing ends it with 0" || fail "closing: $rc"
 # A program left running would answer the next steps' keys in place of the next one.
+[[ $rc == running ]] && kill "$program"
+
+# A folder named -reverse, after --: to Qt it is no option to mirror the windows.
+mkdir "$work/-reverse"
+ln -s "$camera/obr" "$work/-reverse/obr"
+(cd "$work" && exec "$kvetlor" -- -reverse) >"$work/kvetlor.log" 2>&1 &
+program=$!
+wait_for "Start page" && wait_active "Start page" || fail "no start window for kvetlor -- -reverse"
+grab_window "Start page" "$work/reverse.png"
+cmp -s "$work/start.png" "$work/reverse.png" &&
+    pass "a folder named -reverse leaves the windows as they are" ||
+    fail "the start window differs for a folder named -reverse"
+key alt+F4
+ended
+[[ $rc == 0 ]] || fail "closing after -reverse: $rc"
 [[ $rc == running ]] && kill "$program"
 
 # A refused folder: the message on stderr, exit code 2, and no window ever.

@@ -8,7 +8,10 @@
 #   panel, where item 0 is loaded again and its file, still stuck, is told at once; "Konec" ends
 #   the program while the read is still stuck;
 # - reads at 0.5 s per 128 KiB, with item 0's first photograph 1.5 MB (12 s to read): it comes
-#   later, without a box.
+#   later, without a box;
+# - the folder's listing never comes: kvetlor FOLDER says after 5 s that it does not answer and
+#   ends with 2; the status of obr/ never comes: started there, one box says so after 5 s, then
+#   the start window.
 # Skipped (exit 77) where FUSE cannot be used.
 # Usage: stalled-folder.sh KVETLOR MAKE_PICTURES BREAK_FILE SELECTION GRAB STALLFS
 set -euo pipefail
@@ -123,6 +126,36 @@ wait_active Kvetlor || fail "the quiz window never took the focus on the slow sh
 key alt+F4
 ended
 [[ $rc == 0 ]] && pass "the quiz window closes with 0 on the slow share" || fail "closing: $rc"
+[[ $rc == running ]] && kill -9 "$program"
+
+stallfs_unmount "$slow"
+
+unlisted=$work/unlisted
+stallfs_mount "$folder" "$unlisted" --stall=opendir:. || fail "the unlisted mount failed"
+rc=0
+timeout 30 "$kvetlor" "$unlisted" >"$work/unlisted.log" 2>&1 || rc=$?
+[[ $rc == 2 ]] && grep -q "^kvetlor: Složka „$unlisted“ neodpovídá. " "$work/unlisted.log" &&
+    pass "kvetlor FOLDER whose listing stalls ends with 2: the folder does not answer" ||
+    fail "kvetlor FOLDER whose listing stalls: $rc $(cat "$work/unlisted.log")"
+stallfs_unmount "$unlisted"
+
+silent=$work/silent
+stallfs_mount "$folder" "$silent" --stall=getattr:obr || fail "the silent mount failed"
+(cd "$silent" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+program=$!
+pids+=("$program")
+shown=()
+wait_for kvetlor && read_box "$(window kvetlor)"
+[[ ${shown[0]:-} == "Složka „$silent/obr“ neodpovídá, proto kvíz poběží bez fotografií." ]] &&
+    pass "started where obr/ does not answer, one box says so" ||
+    fail "no box for the silent obr/, or another text: ${shown[0]:-none}"
+wait_for "Start page" && [[ -z $(window kvetlor) ]] &&
+    pass "then the start window, without a box per photograph" ||
+    fail "no start window after the silent obr/"
+wait_active "Start page" || fail "the start window never took the focus"
+key alt+F4
+ended
+[[ $rc == 0 ]] || fail "closing after the silent obr/: $rc"
 [[ $rc == running ]] && kill -9 "$program"
 
 echo "$failures failed"

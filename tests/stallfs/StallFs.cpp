@@ -2,10 +2,13 @@
 // crawl, as on a hung or slow network share. The tests mount it to show that no read can freeze
 // the windows.
 //
-//   kvetlor_stallfs SOURCE MOUNTPOINT [--stall=REL]... [--slow=REL]... [--slow-all]
+//   kvetlor_stallfs SOURCE MOUNTPOINT [--stall=[CALL:]REL]... [--slow=REL]... [--slow-all]
 //
-// REL is a path relative to SOURCE. A stalled file answers getattr and open at once, but a read
-// of it returns only when the reader gives up (a signal) or the daemon ends; a slow file's reads
+// REL is a path relative to SOURCE ("." for SOURCE itself). A stalled file answers getattr and
+// open at once, but a read of it returns only when the reader gives up (a signal) or the daemon
+// ends. With CALL "getattr" it is the status of REL that never comes (a stat of it, and every
+// lookup of a path through it); with "opendir", the opening of folder REL for listing. A slow
+// file's reads
 // wait SlowPerChunk for every ChunkBytes asked for, at least once a read. Prints "mounted" once
 // the mount serves; ends on SIGTERM or SIGINT, unmounting, and when the process that started it
 // ends, so a test that dies leaves no mount behind.
@@ -46,6 +49,8 @@ enum class Pace { Normal, Slow, Stall };
 struct Mirror {
     int source = -1;
     std::set<std::string, std::less<>> stalled;
+    std::set<std::string, std::less<>> stalledGetattr;
+    std::set<std::string, std::less<>> stalledOpendir;
     std::set<std::string, std::less<>> slow;
     bool slowAll = false;
 
@@ -111,6 +116,13 @@ bool waitFor(std::chrono::nanoseconds d) {
     return true;
 }
 
+// Waits until the caller gives up or the daemon ends.
+int stall() {
+    while (stillWanted())
+        std::this_thread::sleep_for(WaitSlice);
+    return -EINTR;
+}
+
 void* onInit(fuse_conn_info*, fuse_config* cfg) {
     // Nothing cached in the kernel: every read of a file comes here, on every open, and a change
     // to the source shows at once.
@@ -127,6 +139,8 @@ void* onInit(fuse_conn_info*, fuse_config* cfg) {
 }
 
 int onGetattr(const char* path, struct stat* st, fuse_file_info* fi) {
+    if (!fi && mirror().stalledGetattr.contains(std::string_view(relative(path))))
+        return stall();
     const int rc = fi ? ::fstat(OpenFile::of(fi).fd, st)
                       : ::fstatat(mirror().source, relative(path), st, AT_SYMLINK_NOFOLLOW);
     return rc == 0 ? 0 : -errno;
@@ -157,11 +171,8 @@ int onOpen(const char* path, fuse_file_info* fi) {
 
 int onRead(const char*, char* buf, std::size_t size, off_t offset, fuse_file_info* fi) {
     const OpenFile file = OpenFile::of(fi);
-    if (file.pace == Pace::Stall) {
-        while (stillWanted())
-            std::this_thread::sleep_for(WaitSlice);
-        return -EINTR;
-    }
+    if (file.pace == Pace::Stall)
+        return stall();
     if (file.pace == Pace::Slow) {
         const double chunks = std::max(1.0, static_cast<double>(size) / ChunkBytes);
         if (!waitFor(std::chrono::duration_cast<std::chrono::nanoseconds>(SlowPerChunk * chunks)))
@@ -177,6 +188,8 @@ int onRelease(const char*, fuse_file_info* fi) {
 }
 
 int onOpenDir(const char* path, fuse_file_info* fi) {
+    if (mirror().stalledOpendir.contains(std::string_view(relative(path))))
+        return stall();
     const int fd = ::openat(mirror().source, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
@@ -224,7 +237,8 @@ fuse_operations operations() {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s SOURCE MOUNTPOINT [--stall=REL]... [--slow=REL]... [--slow-all]\n",
+                 "usage: %s SOURCE MOUNTPOINT [--stall=[getattr:|opendir:]REL]... [--slow=REL]... "
+                 "[--slow-all]\n",
                  program);
     return 2;
 }
@@ -237,7 +251,11 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> places;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg.starts_with("--stall="))
+        if (arg.starts_with("--stall=getattr:"))
+            m.stalledGetattr.insert(normalised(arg.substr(16)));
+        else if (arg.starts_with("--stall=opendir:"))
+            m.stalledOpendir.insert(normalised(arg.substr(16)));
+        else if (arg.starts_with("--stall="))
             m.stalled.insert(normalised(arg.substr(8)));
         else if (arg.starts_with("--slow="))
             m.slow.insert(normalised(arg.substr(7)));

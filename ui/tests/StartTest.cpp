@@ -1,8 +1,9 @@
 // Where the quiz runs: the command line, the folder chooser, a start without obr/ and photographs
 // named as cameras name them. On the offscreen platform; error boxes are recorded.
-#include "samples/JpegWriter.h"
+#include "pictures/tests/StallMount.h"
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
+#include "samples/JpegWriter.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/StartFolder.h"
@@ -12,14 +13,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 using namespace kvetlor;
 using kvetlor::testing::RecordingDisplay;
@@ -41,11 +50,14 @@ void WritePhotographs(const QString& folder, const std::function<QString(int)>& 
     for (int item = 0; item < ItemCount; ++item)
         for (PictureSet set : PictureSets)
             if (HasPicture(set, item)) {
-                const QString dir =
-                    QStringLiteral("%1/obr/%2").arg(folder).arg(set.folder());
+                const QString dir = QStringLiteral("%1/obr/%2").arg(folder).arg(set.folder());
                 MakeFolder(dir);
                 WriteBytes((dir + u'/' + name(item)).toStdString(), jpeg);
             }
+}
+
+std::filesystem::path Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 // The working directory for one test; the previous one comes back at the end.
@@ -85,6 +97,33 @@ QString PlayRoundOfWrongAnswers(ErrorDisplay& errors) {
     return form2.findChild<QLabel*>(QStringLiteral("Label1"))->text();
 }
 
+// How long a test lets a stalled folder keep the start waiting.
+constexpr std::chrono::milliseconds Patience = 1000ms;
+
+// Whether the event loop ran while a call waited: a timer set before the call has fired when it
+// returns. A call that waits by blocking the thread fails this even when it gives up in time.
+class LoopWatch {
+public:
+    LoopWatch() {
+        QTimer::singleShot(100ms, [ran = ran_] { *ran = true; });
+    }
+    bool ran() const { return *ran_; }
+
+private:
+    std::shared_ptr<bool> ran_ = std::make_shared<bool>(false);
+};
+
+// The settings file of the chooser, as a test writes it.
+void WriteSettings(const QString& file, const QString& lastFolder) {
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("chooser/lastFolder"), lastFolder);
+}
+
+QString ReadSettings(const QString& file) {
+    const QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QStringLiteral("chooser/lastFolder")).toString();
+}
+
 const QString AllWrong = QStringLiteral("Začátečník: Skore: %1 / %1").arg(QuestionsPerRound);
 
 } // namespace
@@ -93,6 +132,12 @@ class StartTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir root_;
+
+    // The good folder behind the tests' stalling file system, with the call stall names stalled.
+    std::unique_ptr<testing::StallMount> stalledGoodFolder(const std::string& stall) {
+        return std::make_unique<testing::StallMount>(Bytes(root_.filePath(QStringLiteral("good"))),
+                                                     std::vector<std::string>{stall});
+    }
 
 private slots:
     void initTestCase() {
@@ -160,7 +205,8 @@ private slots:
                  error.contains(QStringLiteral("%1")) ? error.arg(root_.path()) : error);
         if (exitCode < 0) {
             QCOMPARE(request.action, StartRequest::Action::Quiz);
-            const QString folder = request.folder.isEmpty() ? QDir::currentPath() : request.folder;
+            const QString folder =
+                request.folder.empty() ? QDir::currentPath() : ShownPath(request.folder);
             QCOMPARE(folder, root_.filePath(ranIn));
             QVERIFY(request.output.isEmpty());
             return;
@@ -215,22 +261,194 @@ private slots:
             return answers.isEmpty() ? QString() : answers.takeFirst();
         };
         RecordingDisplay errors;
-        {
-            QSettings settings(ini, QSettings::IniFormat);
-            QCOMPARE(ChooseStartFolder(stub, errors, settings),
-                     root_.filePath(QStringLiteral("good")));
-        }
+        QCOMPARE(ChooseStartFolder(stub, errors, ini),
+                 Bytes(root_.filePath(QStringLiteral("good"))));
         QCOMPARE(openedAt,
                  (QStringList{QDir::homePath(), root_.filePath(QStringLiteral("empty"))}));
         QCOMPARE(errors.texts(),
                  QStringList{ErrorBoxText(
-                     CheckStartFolder(root_.filePath(QStringLiteral("empty"))).refusal)});
+                     CheckStartFolder(Bytes(root_.filePath(QStringLiteral("empty")))).refusal)});
         QVERIFY(errors.texts().first().contains(root_.filePath(QStringLiteral("empty"))));
 
-        QSettings settings(ini, QSettings::IniFormat);
-        QCOMPARE(ChooseStartFolder(stub, errors, settings), QString());
+        QCOMPARE(ChooseStartFolder(stub, errors, ini), std::filesystem::path());
         QCOMPARE(openedAt.last(), root_.filePath(QStringLiteral("good/obr")));
         QCOMPARE(errors.texts().size(), 1);
+    }
+
+    // A folder on a share whose listing or status never comes: the command line refuses it as
+    // not answering, in time, instead of hanging before any window.
+    void stalledFolderOnTheCommandLine_data() {
+        QTest::addColumn<QString>("stall");
+        QTest::addRow("its listing") << QStringLiteral("--stall=opendir:.");
+        QTest::addRow("its obr's status") << QStringLiteral("--stall=getattr:obr");
+    }
+    void stalledFolderOnTheCommandLine() {
+        QFETCH(QString, stall);
+        const auto mount = stalledGoodFolder(stall.toStdString());
+        if (!mount->mounted())
+            QSKIP(mount->whyNot().c_str());
+        const LoopWatch loop;
+        QElapsedTimer clock;
+        clock.start();
+        const StartRequest request = ReadCommandLine(
+            {QStringLiteral("kvetlor"), QString::fromStdString(mount->root().string())}, Patience);
+        QVERIFY(clock.elapsed() < Patience.count() + 1500);
+        QVERIFY(loop.ran());
+        QCOMPARE(request.action, StartRequest::Action::Exit);
+        QCOMPARE(request.exitCode, 2);
+        QCOMPARE(request.error,
+                 QStringLiteral("kvetlor: Složka „%1“ neodpovídá. Kvíz proto končí; spusťte jej "
+                                "znovu, až bude složka dostupná, nebo s jinou složkou.\n")
+                     .arg(QString::fromStdString(mount->root().string())));
+    }
+
+    // Started where obr/ does not answer: one box says so and that the quiz runs without
+    // photographs; the boxes of its photographs are kept back, others pass; the event loop runs
+    // meanwhile.
+    void startWhereObrDoesNotAnswer() {
+        const auto mount = stalledGoodFolder("--stall=getattr:obr");
+        if (!mount->mounted())
+            QSKIP(mount->whyNot().c_str());
+        const QString folder = QString::fromStdString(mount->root().string());
+        const WorkingDirectory here(folder);
+        RecordingDisplay boxes;
+        const LoopWatch loop;
+        MissingFolderFilter errors(boxes, ".", Patience);
+        QVERIFY(loop.ran());
+        const QStringList start{
+            ErrorBoxText(NotAnsweringPictureFolderMessage(folder + QStringLiteral("/obr")))};
+        QCOMPARE(boxes.texts(), start);
+        QVERIFY(boxes.texts().first().contains(QStringLiteral("kvíz poběží bez fotografií")));
+        errors.report(QStringLiteral("Soubor \"%1/obr/0/0.jpg\" neodpovídá").arg(folder));
+        errors.report(
+            QStringLiteral("Cannot open file \"%1/obr/2/0.jpg\". Transport endpoint").arg(folder));
+        errors.report(QStringLiteral("JPEG error #42"));
+        QCOMPARE(boxes.texts(), start + QStringList{QStringLiteral("JPEG error #42.")});
+    }
+
+    // The chooser never opens at a folder that does not answer (the platform dialog would look
+    // at it on the window thread): the remembered one is told and the home folder taken; a
+    // chosen one that does not answer is told, not remembered, and the chooser opens again.
+    void chooserPastFoldersThatDoNotAnswer() {
+        const auto mount = stalledGoodFolder("--stall=getattr:obr");
+        if (!mount->mounted())
+            QSKIP(mount->whyNot().c_str());
+        const QString stalled = QString::fromStdString(mount->root().string());
+        const QString ini = root_.filePath(QStringLiteral("stalled.ini"));
+        WriteSettings(ini, stalled + QStringLiteral("/obr"));
+        QStringList answers{stalled, root_.filePath(QStringLiteral("good"))};
+        QStringList openedAt;
+        const FolderDialog dialog = [&](const QString& start) {
+            // What QFileDialog asks first of its folder, on this thread.
+            const bool isDir = QFileInfo(start).isDir();
+            openedAt << start + (isDir ? QString() : QStringLiteral(" (no folder)"));
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        RecordingDisplay errors;
+        const LoopWatch loop;
+        QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience),
+                 Bytes(root_.filePath(QStringLiteral("good"))));
+        QVERIFY(loop.ran());
+        QCOMPARE(openedAt, (QStringList{QDir::homePath(), QDir::homePath()}));
+        QCOMPARE(errors.texts(),
+                 (QStringList{QStringLiteral("Složka „%1/obr“, ve které se výběr složky naposledy "
+                                             "zavřel, neodpovídá. Výběr se proto otevře v "
+                                             "domovské složce.")
+                                  .arg(stalled),
+                              QStringLiteral("Složka „%1“ neodpovídá. Výběr složky se proto "
+                                             "otevře znovu, v domovské složce.")
+                                  .arg(stalled)}));
+        QCOMPARE(ReadSettings(ini), root_.filePath(QStringLiteral("good")));
+    }
+
+    // The settings file is read only when it is a regular file of sane size: a FIFO in its place
+    // would hang the start, a huge one hold it up for long. Either is taken as no memory, and
+    // replaced when a folder is chosen.
+    void settingsFileThatCannotBeRead_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::addRow("FIFO") << true;
+        QTest::addRow("over the size limit") << false;
+    }
+    void settingsFileThatCannotBeRead() {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("kvetlor.conf"));
+        if (fifo) {
+            QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
+        } else {
+            WriteSettings(ini, root_.filePath(QStringLiteral("elsewhere")));
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::Append));
+            const QByteArray comment = "; " + QByteArray(1000, 'x') + '\n';
+            while (file.size() <= MaxSettingsBytes)
+                file.write(comment);
+        }
+        QStringList openedAt;
+        const FolderDialog dialog = [&](const QString& start) {
+            openedAt << start;
+            return root_.filePath(QStringLiteral("good"));
+        };
+        RecordingDisplay errors;
+        QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience),
+                 Bytes(root_.filePath(QStringLiteral("good"))));
+        QCOMPARE(openedAt, QStringList{QDir::homePath()});
+        QCOMPARE(errors.texts(), QStringList{});
+        QCOMPARE(QFileInfo(ini).isFile(), true);
+        QVERIFY(QFileInfo(ini).size() < MaxSettingsBytes);
+        QCOMPARE(ReadSettings(ini), root_.filePath(QStringLiteral("good")));
+    }
+
+    // A folder named on an older system, its name not UTF-8 (Windows-1250 "fotky_část"): taken
+    // from the command line as the bytes it is, named in messages as the desktop would show it,
+    // and no false box when the quiz is started inside it.
+    void folderNameNotInUtf8() {
+        const std::string name = "fotky_\xe8\xe1st";
+        const std::filesystem::path folder = Bytes(root_.path()) / name;
+        for (const char* set : {"obr/0", "obr/2", "obr/3"})
+            std::filesystem::create_directories(folder / set);
+        std::filesystem::create_directories(Bytes(root_.path()) / (name + "_empty"));
+        std::string program = "kvetlor";
+        std::string argument = folder.string();
+        char* argv[] = {program.data(), argument.data()};
+        const StartRequest request = ReadCommandLine(ArgumentsOf(2, argv));
+        QCOMPARE(request.error, QString());
+        QCOMPARE(request.action, StartRequest::Action::Quiz);
+        QCOMPARE(request.folder, folder);
+
+        std::string empty = folder.string() + "_empty";
+        char* refused[] = {program.data(), empty.data()};
+        QCOMPARE(ReadCommandLine(ArgumentsOf(2, refused)).error,
+                 QStringLiteral("kvetlor: Ve složce „%1/fotky_část_empty“ není složka obr s "
+                                "fotografiemi (obr/0, obr/2 a obr/3).\n")
+                     .arg(root_.path()));
+
+        QVERIFY(::chdir(folder.c_str()) == 0);
+        RecordingDisplay boxes;
+        { const MissingFolderFilter errors(boxes, "."); }
+        QVERIFY(QDir::setCurrent(root_.path()));
+        // Qt cannot remove what it cannot name.
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(folder.string() + "_empty");
+        QCOMPARE(boxes.texts(), QStringList{});
+    }
+
+    // Started in a folder whose path is longer than the system can name (4096 bytes): obr/ is
+    // found where it is, without a false box.
+    void workingDirectoryPathTooLong() {
+        const QString deep = root_.filePath(QStringLiteral("deep"));
+        MakeFolder(deep);
+        QVERIFY(QDir::setCurrent(deep));
+        const std::string step(200, 'd');
+        for (int i = 0; i < 25; ++i)
+            QVERIFY(::mkdir(step.c_str(), 0755) == 0 && ::chdir(step.c_str()) == 0);
+        for (const char* set : {"obr", "obr/0", "obr/2", "obr/3"})
+            QVERIFY(::mkdir(set, 0755) == 0);
+        RecordingDisplay boxes;
+        { const MissingFolderFilter errors(boxes, "."); }
+        QVERIFY(QDir::setCurrent(root_.path()));
+        // rm walks a tree deeper than a path can name; QDir could not.
+        QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), deep}), 0);
+        QCOMPARE(boxes.texts(), QStringList{});
     }
 
     // No obr/ where the quiz starts: one box saying so, no box per photograph, a whole round.
@@ -238,7 +456,7 @@ private slots:
         const QString folder = root_.filePath(QStringLiteral("empty"));
         const WorkingDirectory here(folder);
         RecordingDisplay boxes;
-        MissingFolderFilter errors(boxes, QDir::currentPath());
+        MissingFolderFilter errors(boxes, ".");
         QCOMPARE(PlayRoundOfWrongAnswers(errors), AllWrong);
         QCOMPARE(boxes.texts(), QStringList{ErrorBoxText(MissingPictureFolderMessage(folder))});
     }
@@ -247,7 +465,7 @@ private slots:
     void missingPhotographPassesTheFilter() {
         const WorkingDirectory here(root_.filePath(QStringLiteral("good")));
         RecordingDisplay boxes;
-        MissingFolderFilter errors(boxes, QDir::currentPath());
+        MissingFolderFilter errors(boxes, ".");
         TForm1 form1(errors);
         QVERIFY(QTest::qWaitFor([&] { return !form1.picturesPending(); }));
         QCOMPARE(boxes.texts().size(), 2);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace kvetlor {
+
+// How long the start waits for one look at a folder (its status, its listing, the settings
+// file): as long as a photograph's read may wait.
+inline constexpr std::chrono::milliseconds FolderAnswerTimeout{5000};
+
+// Runs call, which asks the file system something, on a thread of its own and hands its result
+// back to this thread by a queued call, running the event loop meanwhile: the windows keep
+// answering. Nothing when the call has not returned within limit; its thread is then let go and
+// ends whenever the file system answers, unseen. Without an application object there is no
+// event loop and no window, and the result is waited for plainly.
+template <class Result>
+std::optional<Result> AskFileSystem(std::function<Result()> call,
+                                    std::chrono::milliseconds limit = FolderAnswerTimeout);
+
+namespace detail {
+
+// What the asking thread and the call's thread share: the call's thread may outlive the asking.
+template <class Result> struct FileSystemAnswer {
+    std::mutex lock;
+    std::condition_variable told;
+    QEventLoop* waiting = nullptr; // the asking thread's loop while it waits, under lock
+    std::optional<Result> result;  // under lock
+};
+
+} // namespace detail
+
+template <class Result>
+std::optional<Result> AskFileSystem(std::function<Result()> call, std::chrono::milliseconds limit) {
+    using Answer = detail::FileSystemAnswer<Result>;
+    const auto answer = std::make_shared<Answer>();
+    std::optional<QEventLoop> loop;
+    if (QCoreApplication::instance() != nullptr)
+        answer->waiting = &loop.emplace();
+    std::thread([answer, call = std::move(call)] {
+        Result result = call();
+        const std::scoped_lock hold(answer->lock);
+        answer->result = std::move(result);
+        answer->told.notify_all();
+        if (answer->waiting != nullptr)
+            QMetaObject::invokeMethod(answer->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+
+    if (!loop) {
+        std::unique_lock hold(answer->lock);
+        answer->told.wait_for(hold, limit, [&] { return answer->result.has_value(); });
+        return std::move(answer->result);
+    }
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &*loop, &QEventLoop::quit);
+    timeout.start(limit);
+    loop->exec();
+    const std::scoped_lock hold(answer->lock);
+    answer->waiting = nullptr;
+    return std::move(answer->result);
+}
+
+} // namespace kvetlor
