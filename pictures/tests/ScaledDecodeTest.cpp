@@ -153,7 +153,8 @@ TEST(ScaledDecode, FineStripesAverageOutWithoutMoire) {
         const auto [filteredMean, filteredStray] =
             measure([&](int x, int y) { return Sample(*filtered.image, x, y, 1); });
         const auto [nearestMean, nearestStray] = measure([&](int x, int y) {
-            return int(nearest[std::size_t(y * shown.width + x)] >> 8 & 0xff);
+            return int(nearest[std::size_t(y) * std::size_t(shown.width) + std::size_t(x)] >> 8 &
+                       0xff);
         });
         EXPECT_NEAR(filteredMean, c.mean, 3);
         EXPECT_LE(filteredStray, 40) << "moiré in the filtered image";
