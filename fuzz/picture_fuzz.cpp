@@ -82,6 +82,20 @@ void exercise(const JpegPicture& picture) {
         check(!image->palette.empty() && image->palette.size() <= 256);
     for (const Box& box : Boxes)
         drawInto(*image, box);
+
+    // The same file decoded for the first box, as the quiz decodes it: the image is the size
+    // asked for and never larger than the file, whatever fault the full size met.
+    const kvetlor::PictureRect fitted =
+        kvetlor::FitRect(picture.width(), picture.height(), Boxes[0].w, Boxes[0].h);
+    const kvetlor::PixelSize shown{fitted.w, fitted.h};
+    if (shown.empty())
+        return;
+    const JpegPicture small = picture.resizedFor();
+    const kvetlor::PixelSize expected = small.decodeSizeFor(shown);
+    check(expected.width <= picture.width() && expected.height <= picture.height());
+    if (const kvetlor::DecodedImage* reduced = small.decode(nullptr, shown))
+        check(reduced->displayWidth() == expected.width &&
+              reduced->displayHeight() == expected.height);
 }
 
 } // namespace
@@ -91,20 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int orientation = kvetlor::ExifOrientation(data, size);
     check(orientation >= 1 && orientation <= 8);
 
-    // The header's cost alone decides whether a readable header loads.
-    std::optional<kvetlor::DecodeCost> cost;
+    // The header's cost alone decides whether a readable header loads: what the smallest
+    // decode would cost, since a picture is decoded at the size it is shown.
+    std::optional<kvetlor::JpegHeader> header;
     try {
-        cost = kvetlor::ReadJpegHeader(data, size, kvetlor::NoBudget).cost;
+        header = kvetlor::ReadJpegHeader(data, size, kvetlor::NoBudget);
     } catch (const kvetlor::PictureError&) {
     }
-    const bool fits = cost && kvetlor::FitsBudget(*cost, kvetlor::FileBudget);
+    const bool fits = header && kvetlor::FitsBudget(header->costFor({1, 1}), kvetlor::FileBudget);
 
     JpegPicture picture;
     try {
         picture = JpegPicture::FromBytes(std::vector<std::uint8_t>(data, data + size));
     } catch (const kvetlor::PictureError& e) {
         // Refused at load, as the quiz reports it: nothing more to exercise.
-        if (cost)
+        if (header)
             check(!fits && std::string(e.what()) == "JPEG error #41");
         return 0;
     }
