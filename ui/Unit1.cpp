@@ -130,9 +130,9 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     }
     auto* frame = new QFocusFrame(GroupBox1);
     frame->setObjectName(QStringLiteral("PhotographFocus"));
-    connect(qApp, &QApplication::focusChanged, frame, [frame, this](QWidget*, QWidget* now) {
-        const bool photograph = std::any_of(PictureSets.begin(), PictureSets.end(),
-                                            [&](PictureSet set) { return now == box(set); });
+    // The boxes' addresses only: focus also moves while the window is being destroyed.
+    connect(qApp, &QApplication::focusChanged, frame, [frame, boxes](QWidget*, QWidget* now) {
+        const bool photograph = std::find(boxes.begin(), boxes.end(), now) != boxes.end();
         frame->setWidget(photograph ? now : nullptr);
     });
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
