@@ -10,6 +10,7 @@
 #include "quiz/Catalogue.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/QuestionPictures.h"
+#include "ui/ReviewPhotos.h"
 #include "QuestionPicturesProbe.h"
 
 #include <QApplication>
@@ -264,6 +265,15 @@ void BM_LibjpegDecodeThreeAtOnce(benchmark::State& state) {
     }
 }
 
+// The review's thumbnail of a photograph the quiz window has decoded: every pixel read once, on
+// a worker, in place of decoding the file again.
+void BM_Thumbnail(benchmark::State& state) {
+    const JpegPicture picture = JpegPicture::FromBytes(photos().colour);
+    const DecodedImage* image = picture.decode();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeThumbnail(*image, ThumbnailBox));
+}
+
 void BM_FirstDraw(benchmark::State& state) {
     const fs::path& file = photos().files[0];
     QImage target = Target();
@@ -490,6 +500,7 @@ public:
         ratio("BM_PressCold", "BM_LibjpegDecode", 1, 1.25);
         ratio("BM_LibjpegDecodeThreeAtOnce", "BM_LibjpegDecode", 1, 0);
         ratio("BM_PressCold", "BM_LibjpegDecodeThreeAtOnce", 1, 0);
+        ratio("BM_Thumbnail", "BM_LibjpegDecode", 1, 0.25);
         ratio("BM_GreyQuantised/none", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/ordered", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/floyd_steinberg", "BM_GreyPlain", 1, 0);
@@ -540,6 +551,7 @@ int main(int argc, char** argv) {
     setup(benchmark::RegisterBenchmark("BM_PressToPainted", BM_PressToPainted));
     setup(benchmark::RegisterBenchmark("BM_PressPrepared", BM_PressPrepared));
     setup(benchmark::RegisterBenchmark("BM_PressCold", BM_PressCold));
+    setup(benchmark::RegisterBenchmark("BM_Thumbnail", BM_Thumbnail));
     setup(benchmark::RegisterBenchmark("BM_GreyPlain", BM_GreyPlain));
     setup(
         benchmark::RegisterBenchmark("BM_GreyQuantised/none", BM_GreyQuantised, GreyDither::None));

@@ -44,10 +44,10 @@ QPoint PlaceInArea(QSize outer, const QRect& area) {
             std::max(area.top(), area.top() + (area.height() - outer.height()) / 2)};
 }
 
-FormWindow::FormWindow(const QString& title, QSize clientSize)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint) {
+FormWindow::FormWindow(const QString& title, QSize clientSize, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint) {
     FormStyle::Install();
     setWindowTitle(title);
     setWindowIcon(MainIcon());
@@ -105,6 +105,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     switch (key.key()) {
     case Qt::Key_Escape:
+        escapePressed();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -25,16 +25,18 @@ QPoint PlaceInArea(QSize outer, const QRect& area);
 // A top-level window with a fixed single border and only the system menu, minimise and close in
 // its title bar, centred on the screen before its first showing. Enter presses the push button
 // that has the focus, otherwise the button defaultButton() names; with Shift, Ctrl or Alt held it
-// presses nothing. Escape closes nothing.
+// presses nothing. Escape does what escapePressed() does, by default nothing. A window with an
+// owner stays above it and goes with it.
 class FormWindow : public QWidget {
 public:
-    FormWindow(const QString& title, QSize clientSize);
+    FormWindow(const QString& title, QSize clientSize, QWidget* owner = nullptr);
 
     void setVisible(bool visible) override;
 
 protected:
     // The button Enter presses when no push button has the focus; null when there is none.
     virtual QAbstractButton* defaultButton() const = 0;
+    virtual void escapePressed() {}
 
     // Client size for a window whose outer size is outer, frame taken as last reported.
     QSize clientSizeForOuter(QSize outer) const;
