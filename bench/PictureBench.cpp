@@ -13,6 +13,7 @@
 #include "samples/JpegWriter.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/QuestionPictures.h"
+#include "ui/ReviewPhotos.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -294,6 +295,15 @@ void BM_LibjpegDecodeThreeAtOnce(benchmark::State& state) {
             decoder = std::jthread(
                 [&bytes] { benchmark::DoNotOptimize(BareDecode(bytes, false, JDITHER_NONE)); });
     }
+}
+
+// The review's thumbnail of a photograph the quiz window has decoded: every pixel read once, on
+// a worker, in place of decoding the file again.
+void BM_Thumbnail(benchmark::State& state) {
+    const JpegPicture picture = JpegPicture::FromBytes(photos().colour);
+    const DecodedImage* image = picture.decode();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeThumbnail(*image, ThumbnailBox));
 }
 
 void BM_FirstDraw(benchmark::State& state) {
@@ -585,6 +595,7 @@ public:
         ratio("BM_PressToPainted", base, 3, 0);
         ratio("BM_LibjpegDecodeThreeAtOnce", base, 1, 0);
         ratio("BM_PressCold/12MP", "BM_LibjpegDecodeThreeAtOnce", 1, 0);
+        ratio("BM_Thumbnail", base, 1, 0.25);
         ratio("BM_GreyQuantised/none", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/ordered", "BM_GreyPlain", 1, 0);
         ratio("BM_GreyQuantised/floyd_steinberg", "BM_GreyPlain", 1, 0);
@@ -659,6 +670,7 @@ int main(int argc, char** argv) {
     setup(benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint));
     setup(benchmark::RegisterBenchmark("BM_QtImageReader", BM_QtImageReader));
     setup(benchmark::RegisterBenchmark("BM_PressToPainted", BM_PressToPainted));
+    setup(benchmark::RegisterBenchmark("BM_Thumbnail", BM_Thumbnail));
     setup(benchmark::RegisterBenchmark("BM_GreyPlain", BM_GreyPlain));
     setup(
         benchmark::RegisterBenchmark("BM_GreyQuantised/none", BM_GreyQuantised, GreyDither::None));

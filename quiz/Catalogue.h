@@ -22,6 +22,15 @@ inline constexpr std::array<std::string_view, ItemCount> ItemNames{
     "(vikev ptačí)",      "(vojtěška srpovitá)",
 };
 
+// The botanical name of each item, in item order, for the review of a round; never an answer.
+inline constexpr std::array<std::string_view, ItemCount> LatinNames{
+    "Securigera varia",   "Trifolium pratense",    "Lathyrus pratensis",    "Trifolium rubens",
+    "Trifolium dubium",   "Trifolium repens",      "Melilotus officinalis", "Anthyllis vulneraria",
+    "Lotus corniculatus", "Onobrychis viciifolia", "Medicago sativa",       "Medicago",
+    "Trifolium medium",   "Trifolium hybridum",    "Melilotus albus",       "Vicia sepium",
+    "Vicia cracca",       "Medicago falcata",
+};
+
 // The beginner's drop-down order. A fixed table, not a sort: the first twelve run by their base
 // letters with diacritics ignored (Š after Komonice, Ú after Tolice), which no collation gives.
 inline constexpr std::array<std::string_view, ItemCount> ListNames{

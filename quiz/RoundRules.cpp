@@ -39,6 +39,21 @@ void BeginRound(RoundState& state) {
     state.CurrentItem = 0;
     state.NextItem = -1;
     state.Answers.clear();
+    state.PracticeOrder.clear();
+}
+
+void BeginPractice(RoundState& state, const std::vector<int>& items, const SeedSource& seed) {
+    BeginRound(state);
+    state.PracticeOrder = items;
+    std::mt19937 generator(seed());
+    std::shuffle(state.PracticeOrder.begin(), state.PracticeOrder.end(), generator);
+    if (!state.PracticeOrder.empty())
+        state.CurrentItem = state.PracticeOrder.front();
+}
+
+int RoundLength(const RoundState& state) {
+    return state.PracticeOrder.empty() ? QuestionsPerRound
+                                       : static_cast<int>(state.PracticeOrder.size());
 }
 
 void RecordQuestion(RoundState& state) {
@@ -57,8 +72,12 @@ void DrawNextItem(RoundState& state, const SeedSource& seed) {
 }
 
 void PlanNextItem(RoundState& state, const SeedSource& seed) {
-    if (state.QuestionNo >= QuestionsPerRound) {
+    if (state.QuestionNo >= RoundLength(state)) {
         state.NextItem = 0;
+        return;
+    }
+    if (!state.PracticeOrder.empty()) {
+        state.NextItem = state.PracticeOrder[static_cast<std::size_t>(state.QuestionNo)];
         return;
     }
     RoundState draw = state;
@@ -67,7 +86,9 @@ void PlanNextItem(RoundState& state, const SeedSource& seed) {
 }
 
 void MoveToNextItem(RoundState& state, const SeedSource& seed) {
-    if (state.NextItem < 0)
+    if (state.NextItem < 0 && !state.PracticeOrder.empty())
+        state.CurrentItem = state.PracticeOrder.at(static_cast<std::size_t>(state.QuestionNo));
+    else if (state.NextItem < 0)
         DrawNextItem(state, seed);
     else
         state.CurrentItem = state.NextItem;
@@ -91,7 +112,7 @@ PressOutcome Judge(RoundState& state, std::string_view listText, std::string_vie
         state.Answers.push_back({state.CurrentItem, std::string(given), right});
     }
 
-    if (state.QuestionNo == QuestionsPerRound) {
+    if (state.QuestionNo == RoundLength(state)) {
         if (right)
             return {Kind::FinishRound, state.WrongCount, ButtonPhase::Ok};
         return {Kind::ShowCorrectionLast, state.WrongCount + 1, ButtonPhase::StartPage};
@@ -103,7 +124,8 @@ PressOutcome Judge(RoundState& state, std::string_view listText, std::string_vie
 }
 
 RoundSummary SummariseRound(const RoundState& state, int wrongAnswers) {
-    return {state.Advanced, wrongAnswers, state.QuestionNo, state.Answers};
+    return {state.Advanced, wrongAnswers, state.QuestionNo, state.Answers,
+            !state.PracticeOrder.empty()};
 }
 
 std::string QuestionLabel(int n) {
@@ -114,13 +136,22 @@ std::string WrongLabel(int w, int n) {
     return " Chyb: " + std::to_string(w) + "/" + std::to_string(n) + " ";
 }
 
+namespace {
+
+std::string Score(bool advanced, std::string_view kind, int w, int n) {
+    return std::string(advanced ? "Pokročilý: " : "Začátečník: ") + std::string(kind) +
+           "Skore: " + std::to_string(w) + " / " + std::to_string(n);
+}
+
+} // namespace
+
 std::string ScoreText(bool advanced, int w, int n) {
-    return std::string(advanced ? "Pokročilý: Skore: " : "Začátečník: Skore: ") +
-           std::to_string(w) + " / " + std::to_string(n);
+    return Score(advanced, "", w, n);
 }
 
 std::string ScoreText(const RoundSummary& summary) {
-    return ScoreText(summary.advanced, summary.wrongAnswers, summary.questions);
+    return Score(summary.advanced, summary.practice ? "Procvičení: " : "", summary.wrongAnswers,
+                 summary.questions);
 }
 
 } // namespace kvetlor

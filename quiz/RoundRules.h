@@ -40,8 +40,9 @@ struct RoundState {
     int NextItem = -1;
     // Each question judged this round, in the order asked.
     std::vector<AnsweredQuestion> Answers;
+    // A practice round's items in the order it asks them; empty in a full round.
+    std::vector<int> PracticeOrder;
 };
-
 
 // The quiz button's caption is the state of the answer cycle.
 enum class ButtonPhase { Ok, Next, StartPage };
@@ -68,15 +69,23 @@ using SeedSource = std::function<std::uint32_t()>;
 std::uint32_t ClockSeed();
 
 void BeginRound(RoundState& state);
+// Begins a practice round of items (at least one), each asked once in an order shuffled from one
+// seed, the first of them at once: no item 0 first, and the round is as long as the list. The
+// level stays.
+void BeginPractice(RoundState& state, const std::vector<int>& items,
+                   const SeedSource& seed = ClockSeed);
+// The number of questions this round asks: QuestionsPerRound, or a practice round's own.
+int RoundLength(const RoundState& state);
 void RecordQuestion(RoundState& state);
 // Reseeds once from seed, then draws uniformly among all ItemCount items until one not yet asked
 // this round comes up. Only called while QuestionNo < QuestionsPerRound <= ItemCount, so a
 // candidate always remains.
 void DrawNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 
-// Decides NextItem once the current question is shown: after the last question the next round's
-// item 0, otherwise one DrawNextItem on the round as it stands (reseeded from seed now). The round
-// itself is unchanged, so the order is as random as drawing at the press.
+// Decides NextItem once the current question is shown: after the last question the next full
+// round's item 0, otherwise one DrawNextItem on the round as it stands (reseeded from seed now), or
+// a practice round's next item. The round itself is unchanged, so the order is as random as
+// drawing at the press.
 void PlanNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 // Makes the planned item current and clears the plan; draws at once when none was planned.
 void MoveToNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
@@ -94,6 +103,8 @@ struct RoundSummary {
     int wrongAnswers = 0;
     int questions = 0;
     std::vector<AnsweredQuestion> answers;
+    // A practice round of missed plants, not a full round.
+    bool practice = false;
 };
 
 // The round as it stands when a press finishes it with the reported wrong answers.
@@ -102,6 +113,7 @@ RoundSummary SummariseRound(const RoundState& state, int wrongAnswers);
 std::string QuestionLabel(int n);
 std::string WrongLabel(int w, int n);
 std::string ScoreText(bool advanced, int w, int n);
+// A practice round's score reads "Pokročilý: Procvičení: Skore: 1 / 7".
 std::string ScoreText(const RoundSummary& summary);
 
 } // namespace kvetlor

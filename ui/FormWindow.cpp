@@ -45,10 +45,10 @@ QPoint PlaceInArea(QSize outer, const QRect& area) {
             std::max(area.top(), area.top() + (area.height() - outer.height()) / 2)};
 }
 
-FormWindow::FormWindow(const QString& title, QSize clientSize)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint) {
+FormWindow::FormWindow(const QString& title, QSize clientSize, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint) {
     FormStyle::Install();
     setWindowTitle(title);
     setWindowIcon(MainIcon());

@@ -30,10 +30,11 @@ QPoint PlaceInArea(QSize outer, const QRect& area);
 // A top-level window with a fixed single border and only the system menu, minimise and close in
 // its title bar, centred on the screen before its first showing. Enter presses the push button
 // that has the focus, otherwise the button defaultButton() names; with Shift, Ctrl or Alt held it
-// presses nothing. Escape closes nothing. F1 shows the teachers' guide.
+// presses nothing. Escape closes nothing, unless keyAction() takes it. F1 shows the teachers'
+// guide. A window with an owner stays above it and goes with it.
 class FormWindow : public QWidget {
 public:
-    FormWindow(const QString& title, QSize clientSize);
+    FormWindow(const QString& title, QSize clientSize, QWidget* owner = nullptr);
 
     void setVisible(bool visible) override;
 

@@ -9,8 +9,8 @@
 #include "ui/Unit2.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>

@@ -48,9 +48,13 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
     , errors_(errors)
     , preparer_(new PicturePreparer(this))
     , hold_(new QTimer(this)) {
-    for (PictureBox* box : boxes_) {
+    for (PictureSet set : PictureSets) {
+        PictureBox* box = boxes_[set.order()];
         box->setImagePool(pool_);
-        connect(box, &PictureBox::decodeFailed, this, &QuestionPictures::reportError);
+        connect(box, &PictureBox::decodeFailed, this, [this, set](const QString& message) {
+            failures_[set.order()] = message;
+            reportError(message);
+        });
     }
     preparer_->setImagePool(pool_);
     connect(preparer_, &PicturePreparer::pictureTaken, this, &QuestionPictures::takePicture);
@@ -84,9 +88,12 @@ void QuestionPictures::show(int item) {
     // Prepared while the last question was answered, or read and decoded now, all at once; each
     // comes to its box from the preparer, a file that does not answer with its error.
     taken_ = {};
+    arrivals_.fill(Arrival::None);
+    failures_.fill(QString());
     const std::vector<PictureSet> sets = SetsOf(item);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         taken_[i] = sets[i];
+        arrivals_[sets[i].order()] = Arrival::Pending;
         box(sets[i]).show();
     }
     preparer_->take(requests(item));
@@ -114,10 +121,13 @@ void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& pre
     if (prepared.loadError) {
         // Never leave an earlier plant's photograph in the box; the other sets still load.
         target.clear();
+        arrivals_[set.order()] = Arrival::Failed;
+        failures_[set.order()] = QString::fromUtf8(prepared.loadError->c_str());
         emit pictureFailed(set);
-        reportError(QString::fromUtf8(prepared.loadError->c_str()));
+        reportError(failures_[set.order()]);
     } else {
         target.setPicture(prepared.picture);
+        arrivals_[set.order()] = Arrival::InBox;
         emit pictureArrived(set, prepared.ahead);
     }
 }

@@ -50,6 +50,12 @@ public:
     // Whether photographs of the last show() are still on their way.
     bool pending() const;
 
+    // What became of set's photograph of the last show().
+    enum class Arrival { None, Pending, InBox, Failed };
+    Arrival arrival(PictureSet set) const { return arrivals_[set.order()]; }
+    // Why set's photograph of the last show() could not be loaded or decoded; empty when it was.
+    const QString& failure(PictureSet set) const { return failures_[set.order()]; }
+
     // Tells a photograph's failure, after those still waiting for their box to be dismissed.
     void reportError(const QString& message);
 
@@ -83,6 +89,8 @@ private:
     PicturePreparer* preparer_ = nullptr;
     // The sets of the last show(), in the order their paths were asked for.
     std::array<std::optional<PictureSet>, PicturesPerQuestion> taken_{};
+    std::array<Arrival, PicturesPerQuestion> arrivals_{};
+    std::array<QString, PicturesPerQuestion> failures_;
     QTimer* hold_ = nullptr;
     // Errors still to be shown while a box is open, and whether one is.
     QStringList pendingErrors_;

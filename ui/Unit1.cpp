@@ -2,12 +2,14 @@
 
 #include "pictures/PictureBox.h"
 #include "quiz/Catalogue.h"
+#include "quiz/Review.h"
 #include "ui/Accessibility.h"
 #include "ui/ActivationWatch.h"
 #include "ui/ControlPlace.h"
 #include "ui/ListComboBox.h"
 #include "ui/Look.h"
 #include "ui/QuestionPictures.h"
+#include "ui/ReviewPhotos.h"
 #include "ui/Unit2.h"
 
 #include <QApplication>
@@ -135,6 +137,7 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
         const bool photograph = std::find(boxes.begin(), boxes.end(), now) != boxes.end();
         frame->setWidget(photograph ? now : nullptr);
     });
+    reviewPhotos_ = new ReviewPhotos(*pictures_, this);
     connect(Image1, &PictureBox::clicked, this, &TForm1::Image1Click);
     connect(Image2, &PictureBox::clicked, this, &TForm1::Image2Click);
     connect(Image3, &PictureBox::clicked, this, &TForm1::Image3Click);
@@ -148,6 +151,7 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
 void TForm1::setStartWindow(TForm2* startWindow) {
     startWindow_ = startWindow;
     activation_->setOrigin(startWindow);
+    connect(startWindow, &TForm2::practiceRequested, this, &TForm1::startPractice);
 }
 
 PictureBox* TForm1::box(PictureSet set) const {
@@ -227,10 +231,15 @@ void TForm1::BitBtn1Click() {
     const PressOutcome outcome = Judge(
         round_, ComboBox1->currentText().normalized(QString::NormalizationForm_C).toStdString(),
         Edit1->text().normalized(QString::NormalizationForm_C).toStdString(), phase);
-    const QString rightName = Text(ItemNames[static_cast<std::size_t>(round_.CurrentItem)]);
+    const auto item = static_cast<std::size_t>(round_.CurrentItem);
+    const QString rightName = Text(ItemNames[item]);
     switch (outcome.kind) {
     case PressOutcome::Kind::ShowCorrection:
     case PressOutcome::Kind::ShowCorrectionLast:
+        // The review shows the photographs this question showed.
+        reviewPhotos_->capture(round_.Answers.size() - 1, round_.CurrentItem);
+        // The Latin name helps a screen reader's user; the visible correction stays as it is.
+        GroupBox3->setAccessibleDescription(Text(LatinNames[item]));
         GroupBox3->show();
         AnnounceLabel(*Label3, rightName);
         BitBtn1->setText(Caption(outcome.newPhase));
@@ -252,6 +261,7 @@ void TForm1::nextQuestion() {
     Edit1->clear();
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     HideControl(*GroupBox3);
+    reviewPhotos_->leave();
     MoveToNextItem(round_, seed_);
     RecordQuestion(round_);
     showQuestionNo();
@@ -261,8 +271,9 @@ void TForm1::nextQuestion() {
 }
 
 void TForm1::endRound(int wrongAnswers) {
+    std::shared_ptr<RoundPhotos> photos = reviewPhotos_->finishRound();
     if (startWindow_ != nullptr)
-        startWindow_->ShowResult(SummariseRound(round_, wrongAnswers));
+        startWindow_->ShowResult(SummariseRound(round_, wrongAnswers), std::move(photos));
     hide();
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     newRound_ = true;
@@ -275,6 +286,16 @@ void TForm1::endRound(int wrongAnswers) {
     ComboBox1->setCurrentIndex(-1);
     EnableControl(*Edit1, true);
     EnableControl(*ComboBox1, true);
+    PlanNextItem(round_, seed_);
+}
+
+void TForm1::startPractice(const RoundSummary& round) {
+    BeginPractice(round_, MissedItems(round), seed_);
+    round_.Advanced = round.advanced;
+    newRound_ = true;
+    LoadItemPictures();
+    RecordQuestion(round_);
+    showQuestionNo();
     PlanNextItem(round_, seed_);
 }
 

@@ -17,6 +17,7 @@ class ErrorDisplay;
 class ListComboBox;
 class PictureBox;
 class QuestionPictures;
+class ReviewPhotos;
 class TForm2;
 
 // The quiz window: the question's photographs, its number, the answer control of the level, the
@@ -60,6 +61,9 @@ public:
     void Image3Click();
     void BitBtn1Click();
     void LoadItemPictures();
+    // A practice round of the plants round missed, at its level, in place of the full round
+    // prepared meanwhile; the quiz window comes up at its first question when it is shown.
+    void startPractice(const kvetlor::RoundSummary& round);
 
 signals:
     // The question's photographs are all in their boxes, or told as failed.
@@ -84,6 +88,7 @@ private:
     QPointer<TForm2> startWindow_;
     ActivationWatch* activation_ = nullptr;
     QuestionPictures* pictures_ = nullptr;
+    ReviewPhotos* reviewPhotos_ = nullptr;
     // Set until the quiz window takes the focus for a round's first question.
     bool newRound_ = true;
 };

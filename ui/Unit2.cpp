@@ -5,6 +5,8 @@
 #include "ui/ControlPlace.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Look.h"
+#include "ui/ReviewPhotos.h"
+#include "ui/ReviewWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,13 +15,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <array>
 
 namespace kvetlor {
 
 namespace {
 
-constexpr std::array<ControlPlace, 9> Places{{
+constexpr std::array<ControlPlace, 10> Places{{
     {"Image1", 0, 0, 361, 161},
     {"GroupBox1", 24, 24, 337, 105},
     {"RadioButton1", 16, 32, 113, 17},
@@ -29,16 +32,25 @@ constexpr std::array<ControlPlace, 9> Places{{
     {"Label1", 24, 32, AutoSize, AutoSize},
     {"Button2", 241, 72, 75, 25},
     {"Button3", 160, 72, 75, 25},
+    // Left of the other two, under the score, so that the panel keeps its size.
+    {"Button4", 24, 72, 130, 25},
 }};
 
 // The result panel keeps this outer size, whatever frame the window system draws.
 constexpr QSize ResultOuterSize{392, 183};
 
+constexpr int ScorePixels = 21;
+
+QFont ScoreFont(int pixels) {
+    return PixelFont(QStringLiteral("Arial"), pixels, true);
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     : FormWindow(QStringLiteral("Start page"), QSize(386, 157))
-    , quizWindow_(quizWindow) {
+    , quizWindow_(quizWindow)
+    , errors_(errors) {
     setObjectName(QStringLiteral("Form2"));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false));
 
@@ -59,12 +71,15 @@ TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     GroupBox2->setTitle(QStringLiteral("        "));
     GroupBox2->hide();
     Label1 = MakeControl<QLabel>(*GroupBox2, "Label1", Places);
-    Label1->setFont(PixelFont(QStringLiteral("Arial"), 21, true));
+    Label1->setFont(ScoreFont(ScorePixels));
     SetColours(*Label1, {{QPalette::WindowText, QColor(255, 0, 0)}});
     Button2 = MakeControl<QPushButton>(*GroupBox2, "Button2", Places);
     Button2->setText(QStringLiteral("Konec"));
     Button3 = MakeControl<QPushButton>(*GroupBox2, "Button3", Places);
     Button3->setText(QStringLiteral("Znovu"));
+    Button4 = MakeControl<QPushButton>(*GroupBox2, "Button4", Places);
+    Button4->setText(QStringLiteral("&Přehled chyb"));
+    Button4->hide();
 
     for (QGroupBox* panel : {GroupBox1, GroupBox2}) {
         panel->setFont(TimesBoldItalic());
@@ -83,6 +98,7 @@ TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     setTabOrder(RadioButton2, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
 
     connect(Image1, &PictureBox::clicked, this, &TForm2::Image1Click);
     connect(Image1, &PictureBox::decodeFailed, this,
@@ -90,6 +106,7 @@ TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
 
     FormCreate();
 }
@@ -147,7 +164,49 @@ void TForm2::ShowPictureView(const PictureBox& box) {
     activateWindow();
 }
 
+void TForm2::Button4Click() {
+    if (review_ == nullptr) {
+        review_ = new ReviewWindow(round_, photos_, errors_, *this);
+        connect(review_, &ReviewWindow::closed, this, &TForm2::reviewClosed);
+        connect(review_, &ReviewWindow::practiceRequested, this, &TForm2::practise);
+    }
+    reviewReturn_ = focusWidget();
+    review_->show();
+    review_->raise();
+    review_->activateWindow();
+}
+
+ReviewWindow* TForm2::review() const {
+    return review_;
+}
+
+void TForm2::reviewClosed() {
+    raise();
+    activateWindow();
+    if (reviewReturn_ != nullptr && reviewReturn_->isVisible())
+        reviewReturn_->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+// The quiz window takes the missed plants and comes up as "OK" on the level panel brings it.
+void TForm2::practise() {
+    review_->hide();
+    emit practiceRequested(round_);
+    Button1Click();
+}
+
 void TForm2::ShowResult(const RoundSummary& round) {
+    ShowResult(round, nullptr);
+}
+
+void TForm2::ShowResult(const RoundSummary& round, std::shared_ptr<const RoundPhotos> photos) {
+    // The last round's review goes with its result.
+    if (review_ != nullptr)
+        review_->deleteLater();
+    review_ = nullptr;
+    round_ = round;
+    photos_ = std::move(photos);
     // Back to normal before it is mapped, so it never shows maximised on the way.
     pictureView_ = false;
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
@@ -156,13 +215,36 @@ void TForm2::ShowResult(const RoundSummary& round) {
     HideControl(*Image1);
     fixClientSize(clientSizeForOuter(ResultOuterSize));
     HideControl(*GroupBox1);
+    // The window itself has the focus, so that Enter presses Znovu, also when the result panel
+    // comes back after a practice round: the review, modal over it, took the focus away from the
+    // button that had it, and Qt would hand it to the first button on the way back.
+    setFocus(Qt::OtherFocusReason);
+    const bool missed = std::any_of(round.answers.begin(), round.answers.end(),
+                                    [](const AnsweredQuestion& a) { return !a.right; });
+    if (missed)
+        Button4->show();
+    else
+        HideControl(*Button4);
     GroupBox2->show();
     setWindowTitle(QStringLiteral("Start page"));
     show();
     raise();
     activateWindow();
     const std::string score = ScoreText(round);
+    Label1->setFont(ScoreFont(ScorePixels));
     AnnounceLabel(*Label1, QString::fromUtf8(score.data(), static_cast<qsizetype>(score.size())));
+    fitScore();
+}
+
+// A practice round's score is longer than the panel is wide: its font shrinks until it fits
+// with the margin it has on the left on the right as well. A full round's always fits at its
+// own size.
+void TForm2::fitScore() {
+    const int room = GroupBox2->width() - 2 * Label1->x();
+    for (int pixels = ScorePixels - 1; Label1->width() > room && pixels >= 12; --pixels) {
+        Label1->setFont(ScoreFont(pixels));
+        Label1->adjustSize();
+    }
 }
 
 // The enlarged photograph's box takes the window's outer size, frame included, so it reaches a

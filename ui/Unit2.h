@@ -3,6 +3,9 @@
 #include "quiz/RoundRules.h"
 #include "ui/FormWindow.h"
 
+#include <QPointer>
+#include <memory>
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -12,6 +15,8 @@ namespace kvetlor {
 
 class ErrorDisplay;
 class PictureBox;
+class ReviewWindow;
+class RoundPhotos;
 
 // The start window: the level panel, the result panel and the enlarged picture view in one
 // window. Shows itself on creation; afterwards it is only hidden and shown again. "OK" on the
@@ -32,6 +37,8 @@ public:
     QLabel* Label1 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button2 = nullptr;
+    // "Přehled chyb", on the result panel after a round with a wrong answer.
+    QPushButton* Button4 = nullptr;
 
     void FormCreate();
     void Button1Click();
@@ -39,6 +46,7 @@ public:
     void Button2Click();
     void FormClose();
     void Image1Click();
+    void Button4Click();
 
     // Whether the level panel has "Pokročilý" checked rather than "Začátečník".
     bool advancedChosen() const;
@@ -46,6 +54,14 @@ public:
     void ShowPictureView(const PictureBox& box);
     // The result panel, with the round's score.
     void ShowResult(const RoundSummary& round);
+    // The same, with the thumbnails of the round's wrong answers for its review.
+    void ShowResult(const RoundSummary& round, std::shared_ptr<const RoundPhotos> photos);
+    // The review of the round on the result panel, while it is open or was opened; else null.
+    ReviewWindow* review() const;
+
+signals:
+    // "Procvičit chyby" in the review of round.
+    void practiceRequested(const kvetlor::RoundSummary& round);
 
 protected:
     QAbstractButton* defaultButton() const override;
@@ -57,9 +73,19 @@ protected:
 
 private:
     void fitPictureView();
+    void fitScore();
+    void reviewClosed();
+    void practise();
 
     QWidget& quizWindow_;
+    ErrorDisplay& errors_;
     bool pictureView_ = false;
+    // The round on the result panel, for its review.
+    RoundSummary round_;
+    std::shared_ptr<const RoundPhotos> photos_;
+    QPointer<ReviewWindow> review_;
+    // Where the focus was when the review opened.
+    QPointer<QWidget> reviewReturn_;
 };
 
 } // namespace kvetlor

@@ -13,7 +13,7 @@ check_tree() {
         "share/metainfo/$app_id.metainfo.xml" \
         "share/icons/hicolor/scalable/apps/$app_id.svg" \
         share/doc/kvetlor/copyright \
-        share/doc/kvetlor/pro-ucitele.md \
+        share/doc/kvetlor/pro-ucitele.md share/doc/kvetlor/screenshots/review.png \
         share/man/man1/kvetlor.1.gz share/man/cs/man1/kvetlor.1.gz; do
         [[ -f $root/$f ]] || fail "$f is not installed under $root"
     done
