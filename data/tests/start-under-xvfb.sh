@@ -35,7 +35,10 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Start page$' | 
     fail "no \"Start page\" window within 30 s"
 echo "start window: $window on $DISPLAY"
 
+# Alt+F4 goes to the window that has the focus: only once the start window has it (under load
+# the window manager can take a moment after the activation).
 timeout 10 xdotool windowactivate --sync "$window" || fail "could not activate the start window"
+wait_active "Start page" || fail "the start window never took the focus"
 xdotool key --clearmodifiers alt+F4
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
