@@ -52,8 +52,10 @@ std::optional<Result> AskFileSystem(std::function<Result()> call, std::chrono::m
         const std::scoped_lock hold(answer->lock);
         answer->result = std::move(result);
         answer->told.notify_all();
+        // By name, so that Qt alone makes the queued call: its event queue synchronises the two
+        // threads where ThreadSanitizer, which Qt is not built with, can see it.
         if (answer->waiting != nullptr)
-            QMetaObject::invokeMethod(answer->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(answer->waiting, "quit", Qt::QueuedConnection);
     }).detach();
 
     if (!loop) {

@@ -17,13 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +36,28 @@ using namespace kvetlor;
 using kvetlor::testing::RecordingDisplay;
 
 namespace {
+
+// Removes name under the folder parent refers to, and all below it, by descriptors alone, so
+// that a tree deeper than a path can name goes too (without a child process, which
+// ThreadSanitizer cannot follow from a process with threads).
+bool RemoveTreeAt(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0)
+        return ::unlinkat(parent, name, 0) == 0;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    bool removed = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..")
+            removed = RemoveTreeAt(fd, entry->d_name) && removed;
+    }
+    ::closedir(dir);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && removed;
+}
 
 // Makes folder/relative with its parents.
 void MakeFolder(const QString& folder, const QString& relative = QString()) {
@@ -446,8 +470,8 @@ private slots:
         RecordingDisplay boxes;
         { const MissingFolderFilter errors(boxes, "."); }
         QVERIFY(QDir::setCurrent(root_.path()));
-        // rm walks a tree deeper than a path can name; QDir could not.
-        QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), deep}), 0);
+        // By descriptors: the tree is deeper than a path can name, which QDir needs.
+        QVERIFY(RemoveTreeAt(AT_FDCWD, QFile::encodeName(deep).constData()));
         QCOMPARE(boxes.texts(), QStringList{});
     }
 
