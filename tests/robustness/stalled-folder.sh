@@ -141,7 +141,11 @@ stallfs_unmount "$unlisted"
 
 silent=$work/silent
 stallfs_mount "$folder" "$silent" --stall=getattr:obr || fail "the silent mount failed"
-(cd "$silent" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+# Without LeakSanitizer's check at exit in a sanitizer build: it stops every thread first, and
+# the thread whose look at obr/ the mount keeps waiting never stops, so the check would hang
+# the exit that this test watches. Every other run here keeps the check.
+(cd "$silent" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$kvetlor") \
+    >"$work/kvetlor.log" 2>&1 &
 program=$!
 pids+=("$program")
 shown=()
