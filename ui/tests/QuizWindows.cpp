@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
@@ -136,9 +137,14 @@ Windows& WindowsFixture::make() {
 }
 
 void AwaitPictures() {
+    // The quiz windows are picked out first: the wait runs the event loop, in which other
+    // top-level windows (a review, an enlarged view) may go.
+    std::vector<QPointer<TForm1>> quizzes;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (const auto* quiz = qobject_cast<TForm1*>(window))
-            QTRY_VERIFY_WITH_TIMEOUT(!quiz->picturesPending(), 20000);
+        if (auto* quiz = qobject_cast<TForm1*>(window))
+            quizzes.emplace_back(quiz);
+    for (const QPointer<TForm1>& quiz : quizzes)
+        QTRY_VERIFY_WITH_TIMEOUT(quiz.isNull() || !quiz->picturesPending(), 20000);
 }
 
 void Press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -3,16 +3,16 @@
 #include "quiz/Review.h"
 
 #include "pictures/JpegPicture.h"
-#include "samples/JpegWriter.h"
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
 #include "quiz/Catalogue.h"
+#include "samples/JpegWriter.h"
 #include "ui/EnlargedView.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/ReviewPhotos.h"
 #include "ui/ReviewWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/tests/QuizWindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -33,9 +33,7 @@ using namespace kvetlor;
 
 namespace {
 
-QString Text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+using testing::Text;
 
 // The colour of item's photograph in set: each plant and set its own, one flat colour.
 QColor PhotoColour(int item, PictureSet set) {
@@ -48,29 +46,15 @@ std::vector<std::uint8_t> Photo(int item, PictureSet set) {
     return EncodeJpeg(testing::MakeRgb(256, 192, [rgb](int, int) { return rgb & 0xffffff; }));
 }
 
-// Every photograph of the catalogue, in a folder that is the working directory meanwhile.
-struct Folder {
-    testing::TempDir dir;
-    QString previous = QDir::currentPath();
-
+// Every photograph of the catalogue, each its own flat colour at twice the thumbnail box, in a
+// folder that is the working directory meanwhile.
+struct Folder : testing::PictureFolder {
     Folder() {
         for (int item = 0; item < ItemCount; ++item)
             for (PictureSet set : PictureSets)
                 if (HasPicture(set, item))
-                    WriteBytes(dir.path() / PicturePath(set, item), Photo(item, set));
-        QDir::setCurrent(QString::fromStdString(dir.path().string()));
+                    write(set, item, Photo(item, set));
     }
-    ~Folder() { QDir::setCurrent(previous); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-};
-
-class Boxes : public ErrorDisplay {
-public:
-    QStringList texts;
-
-protected:
-    void present(const QString&, const QString& text) override { texts << text; }
 };
 
 // The window that takes the keys. QWindow::isActive also holds for a window whose transient
@@ -82,40 +66,18 @@ bool AwaitActive(QWidget& window) {
 // What a question gets: its right name, or this text.
 using Answering = std::function<std::optional<QString>(int questionNo, int item)>;
 
-// A control of window by its designer name; the test cannot go on without it.
-template <class T> T* Find(QWidget& window, const char* name) {
-    T* control = window.findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr)
-        qFatal("no control %s", name);
-    return control;
-}
-
-// Both windows as the program makes them, the draws seeded 1, 2, 3, ...
-struct Windows {
-    Boxes boxes;
-    unsigned seeds = 0;
-    TForm1 form1{boxes, [this] { return ++seeds; }};
-    TForm2 form2{form1, boxes};
-
-    Windows() { form1.setStartWindow(&form2); }
-
-    QPushButton* reviewButton() { return Find<QPushButton>(form2, "Button4"); }
-    QString score() { return Find<QLabel>(form2, "Label1")->text(); }
+// Both windows as the program makes them, the draws seeded 1, 2, 3, ..., and what a review
+// asks of them.
+struct Windows : testing::Windows {
+    QPushButton* reviewButton() { return get<QPushButton>(form2, "Button4"); }
+    QString score() { return get<QLabel>(form2, "Label1")->text(); }
     ReviewWindow* review() { return form2.review(); }
-
-    // The key the keyboard sends: to the focus widget of the active window.
-    void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus != nullptr && focus->window() == &window ? focus : &window, key,
-                        modifiers);
-        QTRY_VERIFY_WITH_TIMEOUT(!form1.picturesPending(), 20000);
-    }
 
     // The level chosen and "OK", as a student starts a round.
     void start(bool advanced) {
-        Find<QRadioButton>(form2, advanced ? "RadioButton2" : "RadioButton1")->setChecked(true);
+        get<QRadioButton>(form2, advanced ? "RadioButton2" : "RadioButton1")->setChecked(true);
         QVERIFY(AwaitActive(form2));
-        press(form2, Qt::Key_Return);
+        testing::Press(form2, Qt::Key_Return);
         QVERIFY(AwaitActive(form1));
     }
 
@@ -124,11 +86,11 @@ struct Windows {
         for (int presses = 0; form1.isVisible() && presses < 2 * ItemCount + 1; ++presses) {
             const int item = form1.round().CurrentItem;
             const std::optional<QString> typed = answering(form1.round().QuestionNo, item);
-            Find<QLineEdit>(form1, "Edit1")
+            get<QLineEdit>(form1, "Edit1")
                 ->setText(typed.value_or(Text(ItemNames[static_cast<std::size_t>(item)])));
-            press(form1, Qt::Key_Return);
+            testing::Press(form1, Qt::Key_Return);
             if (typed && form1.isVisible())
-                press(form1, Qt::Key_Return);
+                testing::Press(form1, Qt::Key_Return);
         }
         QVERIFY(!form1.isVisible());
         QVERIFY(form2.isVisible());
@@ -136,7 +98,7 @@ struct Windows {
 
     // "Přehled chyb" by its mnemonic.
     void openReview() {
-        press(form2, Qt::Key_P, Qt::AltModifier);
+        testing::Press(form2, Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(review() != nullptr && review()->isVisible());
         QVERIFY(AwaitActive(*review()));
     }
@@ -247,8 +209,8 @@ private slots:
         w.play([](int, int) { return std::nullopt; });
         QCOMPARE(w.score(), QStringLiteral("Pokročilý: Skore: 0 / 18"));
         QVERIFY(!w.reviewButton()->isVisible());
-        w.press(w.form2, Qt::Key_Return);
-        w.press(w.form2, Qt::Key_Return);
+        testing::Press(w.form2, Qt::Key_Return);
+        testing::Press(w.form2, Qt::Key_Return);
         QVERIFY(AwaitActive(w.form1));
 
         w.play(
@@ -258,22 +220,23 @@ private slots:
         QVERIFY(review->isVisible());
         QCOMPARE(review->text(), QStringLiteral("&Přehled chyb"));
         const QSize panel = w.form2.size();
-        auto* box = Find<QGroupBox>(w.form2, "GroupBox2");
+        auto* box = Windows::get<QGroupBox>(w.form2, "GroupBox2");
         QCOMPARE(box->geometry(), QRect(24, 24, 337, 105));
         QVERIFY(box->rect().contains(review->geometry()));
         for (const char* other : {"Label1", "Button2", "Button3"})
-            QVERIFY2(!Find<QWidget>(w.form2, other)->geometry().intersects(review->geometry()),
-                     other);
-        QCOMPARE(Find<QPushButton>(w.form2, "Button2")->geometry(), QRect(241, 72, 75, 25));
-        QCOMPARE(Find<QPushButton>(w.form2, "Button3")->geometry(), QRect(160, 72, 75, 25));
+            QVERIFY2(
+                !Windows::get<QWidget>(w.form2, other)->geometry().intersects(review->geometry()),
+                other);
+        QCOMPARE(Windows::get<QPushButton>(w.form2, "Button2")->geometry(), QRect(241, 72, 75, 25));
+        QCOMPARE(Windows::get<QPushButton>(w.form2, "Button3")->geometry(), QRect(160, 72, 75, 25));
         // Tab from the window: Konec, Znovu, then the review.
-        QCOMPARE(Find<QWidget>(w.form2, "Button2")->nextInFocusChain(),
-                 Find<QWidget>(w.form2, "Button3"));
-        QCOMPARE(Find<QWidget>(w.form2, "Button3")->nextInFocusChain(), review);
+        QCOMPARE(Windows::get<QWidget>(w.form2, "Button2")->nextInFocusChain(),
+                 Windows::get<QWidget>(w.form2, "Button3"));
+        QCOMPARE(Windows::get<QWidget>(w.form2, "Button3")->nextInFocusChain(), review);
 
         // Znovu and a round without mistakes: the button goes, and the panel has the same size.
-        w.press(w.form2, Qt::Key_Return);
-        w.press(w.form2, Qt::Key_Return);
+        testing::Press(w.form2, Qt::Key_Return);
+        testing::Press(w.form2, Qt::Key_Return);
         QVERIFY(AwaitActive(w.form1));
         w.play([](int, int) { return std::nullopt; });
         QCOMPARE(w.score(), QStringLiteral("Pokročilý: Skore: 0 / 18"));
@@ -343,7 +306,7 @@ private slots:
         QVERIFY(rows[0]->findChild<QLabel*>("Answer")->text().contains(QStringLiteral("(nic)")));
         QVERIFY(rows[2]->findChild<QLabel*>("Answer")->text().contains(QChar(0x2423)));
         QCOMPARE(Role(w.review()->findChild<ReviewList*>()), QAccessible::List);
-        QCOMPARE(w.boxes.texts, QStringList());
+        QCOMPARE(w.errors.texts(), QStringList());
     }
 
     // A photograph that failed is an empty thumbnail whose description tells why; opening the
@@ -352,13 +315,13 @@ private slots:
         const std::filesystem::path missing = PicturePath(PictureSet::Set2, 0);
         std::filesystem::remove(missing);
         Windows w;
-        QTRY_COMPARE(w.boxes.texts.size(), qsizetype(1));
-        const QString told = w.boxes.texts.front();
+        QTRY_COMPARE(w.errors.texts().size(), qsizetype(1));
+        const QString told = w.errors.texts().front();
         w.start(false);
         w.play(
             [](int q, int) { return q == 1 ? std::optional<QString>(QString()) : std::nullopt; });
         // The next round's first question has told the same photograph's failure again.
-        QCOMPARE(w.boxes.texts, QStringList({told, told}));
+        QCOMPARE(w.errors.texts(), QStringList({told, told}));
         w.openReview();
         w.awaitThumbnails();
         ReviewRow* row = w.review()->rows().front();
@@ -370,18 +333,18 @@ private slots:
         QVERIFY(Accessible(flowers, QAccessible::Description).contains(QStringLiteral("0.jpg")));
         QTest::mouseClick(flowers, Qt::LeftButton);
         QVERIFY(!w.review()->enlargedView()->isVisible());
-        QCOMPARE(w.boxes.texts.size(), qsizetype(2));
+        QCOMPARE(w.errors.texts().size(), qsizetype(2));
     }
 
     // The correction keeps its text; the Latin name is there for a screen reader.
     void correctionTellsTheLatinName() {
         Windows w;
         w.start(true);
-        w.press(w.form1, Qt::Key_Return);
-        auto* panel = Find<QGroupBox>(w.form1, "GroupBox3");
-        QCOMPARE(Find<QLabel>(w.form1, "Label3")->text(), Text(ItemNames[0]));
+        testing::Press(w.form1, Qt::Key_Return);
+        auto* panel = Windows::get<QGroupBox>(w.form1, "GroupBox3");
+        QCOMPARE(Windows::get<QLabel>(w.form1, "Label3")->text(), Text(ItemNames[0]));
         QCOMPARE(Accessible(panel, QAccessible::Description), Text(LatinNames[0]));
-        QVERIFY(!Find<QLabel>(w.form1, "Label3")->text().contains(Text(LatinNames[0])));
+        QVERIFY(!Windows::get<QLabel>(w.form1, "Label3")->text().contains(Text(LatinNames[0])));
     }
 
     // The keyboard alone: Enter on "Přehled chyb", the focus on the first row, Tab through the
@@ -394,7 +357,7 @@ private slots:
             [](int q, int) { return q <= 2 ? std::optional<QString>(QString()) : std::nullopt; });
         QPushButton* button = w.reviewButton();
         button->setFocus();
-        w.press(w.form2, Qt::Key_Return);
+        testing::Press(w.form2, Qt::Key_Return);
         QTRY_VERIFY(w.review() != nullptr && w.review()->isVisible());
         ReviewWindow* review = w.review();
         QVERIFY(AwaitActive(*review));
@@ -411,12 +374,12 @@ private slots:
         expected.push_back(review->CloseButton);
         expected.push_back(review->rows().front());
         for (std::size_t k = 1; k < expected.size(); ++k) {
-            w.press(*review, Qt::Key_Tab);
+            testing::Press(*review, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected[k]);
         }
 
         const std::function<void()> closers[] = {
-            [&] { w.press(*review, Qt::Key_Escape); },
+            [&] { testing::Press(*review, Qt::Key_Escape); },
             [&] { QTest::mouseClick(review->CloseButton, Qt::LeftButton); },
             [&] { review->close(); },
         };
@@ -425,7 +388,7 @@ private slots:
             QVERIFY(!review->isVisible());
             QVERIFY(AwaitActive(w.form2));
             QCOMPARE(QApplication::focusWidget(), button);
-            w.press(w.form2, Qt::Key_Return);
+            testing::Press(w.form2, Qt::Key_Return);
             QVERIFY(AwaitActive(*review));
         }
     }
@@ -442,7 +405,7 @@ private slots:
         ReviewThumbnail* flowers =
             w.review()->rows().front()->findChild<ReviewThumbnail*>("Image3");
         flowers->setFocus();
-        w.press(*w.review(), Qt::Key_Return);
+        testing::Press(*w.review(), Qt::Key_Return);
         EnlargedView* view = w.review()->enlargedView();
         QVERIFY(view->isVisible());
         QCOMPARE(view->windowTitle(), QStringLiteral("Detajl"));
@@ -451,7 +414,7 @@ private slots:
         const JpegPicture& shown = view->Image1->picture();
         QCOMPARE(QSize(shown.width(), shown.height()), QSize(256, 192));
         QTRY_COMPARE(view->Image1->size(), view->size());
-        w.press(*view, Qt::Key_Escape);
+        testing::Press(*view, Qt::Key_Escape);
         QVERIFY(!view->isVisible());
         QVERIFY(view->Image1->picture().isNull());
         QVERIFY(AwaitActive(*w.review()));
@@ -488,8 +451,8 @@ private slots:
             QVERIFY(AwaitActive(w.form1));
             QVERIFY(!w.form2.isVisible());
             QVERIFY(w.form1.round().Advanced);
-            QCOMPARE(Find<QLabel>(w.form1, "Label6")->text(), QStringLiteral("1. "));
-            QCOMPARE(QApplication::focusWidget(), Find<QLineEdit>(w.form1, "Edit1"));
+            QCOMPARE(Windows::get<QLabel>(w.form1, "Label6")->text(), QStringLiteral("1. "));
+            QCOMPARE(QApplication::focusWidget(), Windows::get<QLineEdit>(w.form1, "Edit1"));
 
             std::vector<int> asked;
             std::vector<int> again;
@@ -511,16 +474,16 @@ private slots:
                 QStringLiteral("Pokročilý: Procvičení: Skore: %1 / %2").arg(wrong.size()).arg(n));
             QCOMPARE(w.reviewButton()->isVisible(), !wrong.empty());
             if (!wrong.empty())
-                QCOMPARE(Find<QLabel>(w.form1, "Label7")->text(),
+                QCOMPARE(Windows::get<QLabel>(w.form1, "Label7")->text(),
                          QStringLiteral(" Chyb: %1/%2 ").arg(wrong.size()).arg(wrong.back()));
             remaining = again;
         }
         QVERIFY(remaining.empty());
 
         // Znovu: the level panel, then a full round from item 0.
-        w.press(w.form2, Qt::Key_Return);
-        QVERIFY(Find<QGroupBox>(w.form2, "GroupBox1")->isVisible());
-        w.press(w.form2, Qt::Key_Return);
+        testing::Press(w.form2, Qt::Key_Return);
+        QVERIFY(Windows::get<QGroupBox>(w.form2, "GroupBox1")->isVisible());
+        testing::Press(w.form2, Qt::Key_Return);
         QVERIFY(AwaitActive(w.form1));
         QCOMPARE(w.form1.round().CurrentItem, 0);
         QCOMPARE(RoundLength(w.form1.round()), QuestionsPerRound);
@@ -532,8 +495,8 @@ private slots:
     // full round's score never needs.
     void practiceScoreFitsThePanel() {
         Windows w;
-        auto* label = Find<QLabel>(w.form2, "Label1");
-        auto* panel = Find<QGroupBox>(w.form2, "GroupBox2");
+        auto* label = Windows::get<QLabel>(w.form2, "Label1");
+        auto* panel = Windows::get<QGroupBox>(w.form2, "GroupBox2");
         RoundSummary round{false, 18, 18, {}, false};
         w.form2.ShowResult(round);
         QCOMPARE(label->font().pixelSize(), 21);
