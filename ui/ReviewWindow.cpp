@@ -40,10 +40,6 @@ const QColor WrongColour{160, 0, 0};
 const QColor MissingBackground{200, 236, 200};
 const QColor MissingColour{0, 90, 0};
 
-QString Text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QString Styled(const QString& text, bool missing) {
     // A space that is wrong or missing would be invisible; it shows as an open box.
     QString shown = text.toHtmlEscaped();
@@ -72,20 +68,21 @@ QAccessibleInterface* ReviewAccessible(const QString& className, QObject* object
 
 QString MarkedAnswerHtml(const AnsweredQuestion& answer) {
     if (answer.answer.empty())
-        return QStringLiteral("<span style=\"color:#505050\">%1</span>").arg(Text(NoAnswer));
+        return QStringLiteral("<span style=\"color:#505050\">%1</span>")
+            .arg(QString::fromUtf8(NoAnswer));
     const AnswerMarks marks =
         MarkAnswer(answer.answer, ItemNames[static_cast<std::size_t>(answer.item)]);
     QString html = QStringLiteral("<p style=\"white-space:pre-wrap\">");
     for (const MarkedSegment& segment : marks.segments) {
         switch (segment.kind) {
         case MarkedSegment::Kind::Same:
-            html += Text(segment.given).toHtmlEscaped();
+            html += QString::fromUtf8(segment.given).toHtmlEscaped();
             break;
         case MarkedSegment::Kind::Wrong:
-            html += Styled(Text(segment.given), false);
+            html += Styled(QString::fromUtf8(segment.given), false);
             break;
         case MarkedSegment::Kind::Missing:
-            html += Styled(Text(segment.expected), true);
+            html += Styled(QString::fromUtf8(segment.expected), true);
             break;
         }
     }
@@ -95,8 +92,8 @@ QString MarkedAnswerHtml(const AnsweredQuestion& answer) {
 ReviewThumbnail::ReviewThumbnail(PictureSet set, QWidget& parent)
     : QPushButton(&parent)
     , set_(set) {
-    setObjectName(Text(set.boxName()));
-    NameControl(*this, Text(set.spokenName()));
+    setObjectName(QString::fromUtf8(set.boxName()));
+    NameControl(*this, QString::fromUtf8(set.spokenName()));
     resize(ThumbnailBox);
 }
 
@@ -146,7 +143,8 @@ ReviewRow::ReviewRow(int questionNo, const AnsweredQuestion& answer, int width, 
     name->setObjectName(QStringLiteral("Name"));
     name->setFont(TimesBoldItalic());
     name->move(TextLeft, Margin);
-    SetLabelText(*name, QStringLiteral("%1. %2").arg(questionNo).arg(Text(ItemNames[item])));
+    SetLabelText(*name,
+                 QStringLiteral("%1. %2").arg(questionNo).arg(QString::fromUtf8(ItemNames[item])));
     auto* latin = new QLabel(this);
     latin->setObjectName(QStringLiteral("Latin"));
     // Botanical names are set in italics.
@@ -154,7 +152,7 @@ ReviewRow::ReviewRow(int questionNo, const AnsweredQuestion& answer, int width, 
     latinFont.setItalic(true);
     latin->setFont(latinFont);
     latin->move(TextLeft, Margin + 24);
-    SetLabelText(*latin, Text(LatinNames[item]));
+    SetLabelText(*latin, QString::fromUtf8(LatinNames[item]));
     auto* caption = new QLabel(this);
     caption->setObjectName(QStringLiteral("AnswerCaption"));
     caption->setFont(PixelFont(QStringLiteral("Arial"), 13, false));
@@ -175,8 +173,8 @@ ReviewRow::ReviewRow(int questionNo, const AnsweredQuestion& answer, int width, 
 
     resize(width,
            std::max(ThumbnailBox.height() + 2 * Margin, given->geometry().bottom() + Margin));
-    NameControl(*this, Text(ReviewSentence(questionNo, answer)),
-                Text(DescribeMarks(MarkAnswer(answer.answer, ItemNames[item]))));
+    NameControl(*this, QString::fromUtf8(ReviewSentence(questionNo, answer)),
+                QString::fromUtf8(DescribeMarks(MarkAnswer(answer.answer, ItemNames[item]))));
 }
 
 void ReviewRow::setPhotos(const std::vector<ReviewPhoto>& photos) {

@@ -43,12 +43,8 @@ constexpr std::array<ControlPlace, 13> Places{{
     {"Label3", 12, 24, AutoSize, AutoSize},
 }};
 
-QString Text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QString Caption(ButtonPhase phase) {
-    return Text(ButtonPhaseCaption(phase));
+    return QString::fromUtf8(ButtonPhaseCaption(phase));
 }
 
 } // namespace
@@ -65,7 +61,7 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
     QuestionPictures::Boxes boxes{};
     for (PictureSet set : PictureSets) {
         PictureBox* box = MakeControl<PictureBox>(*GroupBox1, set.boxName(), Places);
-        NameControl(*box, Text(set.spokenName()));
+        NameControl(*box, QString::fromUtf8(set.spokenName()));
         boxes[set.order()] = box;
     }
     Image1 = boxes[PictureSet::Set0.order()];
@@ -164,7 +160,7 @@ bool TForm1::picturesPending() const {
 
 void TForm1::FormCreate() {
     for (std::string_view name : ListNames)
-        ComboBox1->addItem(Text(name));
+        ComboBox1->addItem(QString::fromUtf8(name));
     ComboBox1->setCurrentIndex(-1);
     // The generator is seeded from seed_ on every draw, so there is nothing to seed here.
     BeginRound(round_);
@@ -232,18 +228,19 @@ void TForm1::BitBtn1Click() {
         round_, ComboBox1->currentText().normalized(QString::NormalizationForm_C).toStdString(),
         Edit1->text().normalized(QString::NormalizationForm_C).toStdString(), phase);
     const auto item = static_cast<std::size_t>(round_.CurrentItem);
-    const QString rightName = Text(ItemNames[item]);
+    const QString rightName = QString::fromUtf8(ItemNames[item]);
     switch (outcome.kind) {
     case PressOutcome::Kind::ShowCorrection:
     case PressOutcome::Kind::ShowCorrectionLast:
         // The review shows the photographs this question showed.
         reviewPhotos_->capture(round_.Answers.size() - 1, round_.CurrentItem);
         // The Latin name helps a screen reader's user; the visible correction stays as it is.
-        GroupBox3->setAccessibleDescription(Text(LatinNames[item]));
+        GroupBox3->setAccessibleDescription(QString::fromUtf8(LatinNames[item]));
         GroupBox3->show();
         AnnounceLabel(*Label3, rightName);
         BitBtn1->setText(Caption(outcome.newPhase));
-        AnnounceLabel(*Label7, Text(WrongLabel(outcome.wrongAnswers, round_.QuestionNo)));
+        AnnounceLabel(*Label7,
+                      QString::fromUtf8(WrongLabel(outcome.wrongAnswers, round_.QuestionNo)));
         break;
     case PressOutcome::Kind::NextQuestion:
         nextQuestion();
@@ -300,7 +297,7 @@ void TForm1::startPractice(const RoundSummary& round) {
 }
 
 void TForm1::showQuestionNo() {
-    AnnounceLabel(*Label6, Text(QuestionLabel(round_.QuestionNo)),
+    AnnounceLabel(*Label6, QString::fromUtf8(QuestionLabel(round_.QuestionNo)),
                   QStringLiteral("Otázka %1").arg(round_.QuestionNo));
 }
 

@@ -230,9 +230,8 @@ void TForm2::ShowResult(const RoundSummary& round, std::shared_ptr<const RoundPh
     show();
     raise();
     activateWindow();
-    const std::string score = ScoreText(round);
     Label1->setFont(ScoreFont(ScorePixels));
-    AnnounceLabel(*Label1, QString::fromUtf8(score.data(), static_cast<qsizetype>(score.size())));
+    AnnounceLabel(*Label1, QString::fromUtf8(ScoreText(round)));
     fitScore();
 }
 
