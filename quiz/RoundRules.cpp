@@ -32,18 +32,27 @@ std::uint32_t ClockSeed() {
     return static_cast<std::uint32_t>(ticks);
 }
 
-void BeginRound(RoundState& state) {
+int FirstItem(const RoundState& state, const SeedSource& seed) {
+    if (!state.LeftOut[0])
+        return 0;
+    RoundState empty;
+    empty.LeftOut = state.LeftOut;
+    DrawNextItem(empty, seed);
+    return empty.CurrentItem;
+}
+
+void BeginRound(RoundState& state, const SeedSource& seed) {
     state.QuestionNo = 0;
     state.WrongCount = 0;
     state.AskedItems.fill(0);
-    state.CurrentItem = 0;
+    state.CurrentItem = FirstItem(state, seed);
     state.NextItem = -1;
     state.Answers.clear();
     state.PracticeOrder.clear();
 }
 
 void BeginPractice(RoundState& state, const std::vector<int>& items, const SeedSource& seed) {
-    BeginRound(state);
+    BeginRound(state, seed);
     state.PracticeOrder = items;
     std::mt19937 generator(seed());
     std::shuffle(state.PracticeOrder.begin(), state.PracticeOrder.end(), generator);
@@ -52,8 +61,10 @@ void BeginPractice(RoundState& state, const std::vector<int>& items, const SeedS
 }
 
 int RoundLength(const RoundState& state) {
-    return state.PracticeOrder.empty() ? QuestionsPerRound
-                                       : static_cast<int>(state.PracticeOrder.size());
+    if (!state.PracticeOrder.empty())
+        return static_cast<int>(state.PracticeOrder.size());
+    const auto asked = std::count(state.LeftOut.begin(), state.LeftOut.end(), false);
+    return std::min(QuestionsPerRound, static_cast<int>(asked));
 }
 
 void RecordQuestion(RoundState& state) {
@@ -68,12 +79,13 @@ void DrawNextItem(RoundState& state, const SeedSource& seed) {
     const auto askedEnd = asked + state.QuestionNo;
     do {
         state.CurrentItem = draw(generator);
-    } while (std::find(asked, askedEnd, state.CurrentItem) != askedEnd);
+    } while (state.LeftOut[static_cast<std::size_t>(state.CurrentItem)] ||
+             std::find(asked, askedEnd, state.CurrentItem) != askedEnd);
 }
 
 void PlanNextItem(RoundState& state, const SeedSource& seed) {
     if (state.QuestionNo >= RoundLength(state)) {
-        state.NextItem = 0;
+        state.NextItem = FirstItem(state, seed);
         return;
     }
     if (!state.PracticeOrder.empty()) {
@@ -109,7 +121,8 @@ PressOutcome Judge(RoundState& state, std::string_view listText, std::string_vie
                                        : editText == name ? editText
                                        : state.Advanced   ? editText
                                                           : listText;
-        state.Answers.push_back({state.CurrentItem, std::string(given), right});
+        state.Answers.push_back(
+            {state.CurrentItem, std::string(given), right, state.Photos.of(state.CurrentItem)});
     }
 
     if (state.QuestionNo == RoundLength(state)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quiz/Album.h"
 #include "quiz/Catalogue.h"
 
 #include <array>
@@ -22,6 +23,8 @@ struct AnsweredQuestion {
     int item = 0;
     std::string answer;
     bool right = false;
+    // The photographs the question showed.
+    QuestionFiles photographs{};
 
     friend bool operator==(const AnsweredQuestion&, const AnsweredQuestion&) = default;
 };
@@ -42,6 +45,10 @@ struct RoundState {
     std::vector<AnsweredQuestion> Answers;
     // A practice round's items in the order it asks them; empty in a full round.
     std::vector<int> PracticeOrder;
+    // Plants no round asks, having no photograph; they stay from round to round.
+    std::array<bool, ItemCount> LeftOut{};
+    // The photographs this round shows of each plant; a practice round keeps its round's.
+    RoundPhotographs Photos;
 };
 
 // The quiz button's caption is the state of the answer cycle.
@@ -68,22 +75,26 @@ using SeedSource = std::function<std::uint32_t()>;
 // Low 32 bits of the high-resolution clock.
 std::uint32_t ClockSeed();
 
-void BeginRound(RoundState& state);
+// Item 0, unless it is left out: then one drawn among the plants that are not.
+int FirstItem(const RoundState& state, const SeedSource& seed = ClockSeed);
+// Begins a full round at its FirstItem; what is left out and the photographs stay.
+void BeginRound(RoundState& state, const SeedSource& seed = ClockSeed);
 // Begins a practice round of items (at least one), each asked once in an order shuffled from one
 // seed, the first of them at once: no item 0 first, and the round is as long as the list. The
 // level stays.
 void BeginPractice(RoundState& state, const std::vector<int>& items,
                    const SeedSource& seed = ClockSeed);
-// The number of questions this round asks: QuestionsPerRound, or a practice round's own.
+// The number of questions this round asks: QuestionsPerRound, fewer when plants are left out,
+// or a practice round's own.
 int RoundLength(const RoundState& state);
 void RecordQuestion(RoundState& state);
-// Reseeds once from seed, then draws uniformly among all ItemCount items until one not yet asked
-// this round comes up. Only called while QuestionNo < QuestionsPerRound <= ItemCount, so a
-// candidate always remains.
+// Reseeds once from seed, then draws uniformly among all ItemCount items until one neither asked
+// this round nor left out comes up. Only called while QuestionNo < RoundLength, so a candidate
+// always remains.
 void DrawNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 
 // Decides NextItem once the current question is shown: after the last question the next full
-// round's item 0, otherwise one DrawNextItem on the round as it stands (reseeded from seed now), or
+// round's FirstItem, otherwise one DrawNextItem on the round as it stands (reseeded from seed now), or
 // a practice round's next item. The round itself is unchanged, so the order is as random as
 // drawing at the press.
 void PlanNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
