@@ -9,6 +9,7 @@
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
 #include "pictures/WorkerThreads.h"
+#include "quiz/Album.h"
 #include "quiz/Catalogue.h"
 #include "samples/JpegWriter.h"
 #include "ui/ErrorDisplay.h"
@@ -417,7 +418,7 @@ struct QuizBoxes {
         QEventLoop loop;
         const auto taken =
             QObject::connect(&pictures, &QuestionPictures::allArrived, &loop, &QEventLoop::quit);
-        pictures.show(ThreePhotographItem);
+        pictures.show(CatalogueFiles(ThreePhotographItem));
         loop.exec();
         QObject::disconnect(taken);
         for (PictureSet set : PictureSets)
@@ -460,7 +461,7 @@ void BM_PressPrepared(benchmark::State& state, std::size_t size) {
     bool allAhead = true;
     for (auto _ : state) {
         state.PauseTiming();
-        quiz.pictures.prepareAhead(ThreePhotographItem);
+        quiz.pictures.prepareAhead(CatalogueFiles(ThreePhotographItem));
         while (!PicturePreparerProbe::ready(quiz.preparer()))
             QThread::msleep(1);
         state.ResumeTiming();

@@ -11,12 +11,18 @@ const QuestionFiles& RoundPhotographs::of(int item) const {
     return IsItem(item) ? files[static_cast<std::size_t>(item)] : None;
 }
 
+QuestionFiles CatalogueFiles(int item) {
+    QuestionFiles files{};
+    for (PictureSet set : PictureSets)
+        if (HasPicture(set, item))
+            files[set.order()] = PicturePath(set, item);
+    return files;
+}
+
 Album Album::CatalogueSets() {
     std::array<QuestionFiles, ItemCount> files{};
     for (int item = 0; item < ItemCount; ++item)
-        for (PictureSet set : PictureSets)
-            if (HasPicture(set, item))
-                files[static_cast<std::size_t>(item)][set.order()] = PicturePath(set, item);
+        files[static_cast<std::size_t>(item)] = CatalogueFiles(item);
     return Sets(files);
 }
 

@@ -14,6 +14,9 @@ namespace kvetlor {
 // where the box stays hidden. Paths are relative to the folder the quiz runs in.
 using QuestionFiles = std::array<std::optional<std::filesystem::path>, PicturesPerQuestion>;
 
+// item's files in the catalogue's sets, obr/<set>/<item>.jpg where it has one.
+QuestionFiles CatalogueFiles(int item);
+
 // The photographs one round shows of each plant.
 struct RoundPhotographs {
     std::array<QuestionFiles, ItemCount> files{};

@@ -39,7 +39,7 @@ EnlargedView::EnlargedView(ErrorDisplay& errors, QWidget& owner)
 
 EnlargedView::~EnlargedView() = default;
 
-void EnlargedView::showPhotograph(PictureSet set, int item) {
+void EnlargedView::showPhotograph(const std::filesystem::path& file) {
     // Maximised before it is mapped, as the quiz window's picture view is.
     releaseSize();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
@@ -49,7 +49,7 @@ void EnlargedView::showPhotograph(PictureSet set, int item) {
     const QScreen* shownOn = screen();
     const QSize area = shownOn != nullptr ? shownOn->availableGeometry().size() : QSize();
     preparer_->take(std::vector<PictureRequest>{
-        {PicturePath(set, item),
+        {file,
          {area.width(), area.height()},
          shownOn != nullptr ? shownOn->devicePixelRatio() : 1.0}});
     show();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "quiz/Catalogue.h"
 #include "ui/FormWindow.h"
 
 #include <QPointer>
+#include <filesystem>
 
 namespace kvetlor {
 
@@ -24,9 +24,9 @@ public:
 
     PictureBox* Image1 = nullptr;
 
-    // Shows item's photograph of set once it is read; a file that cannot be read now is told as
+    // Shows the photograph in file once it is read; a file that cannot be read now is told as
     // the quiz window tells it, and the view closes.
-    void showPhotograph(PictureSet set, int item);
+    void showPhotograph(const std::filesystem::path& file);
     // Whether the photograph is still being read.
     bool loading() const;
 

@@ -18,11 +18,11 @@ namespace {
 
 constexpr std::chrono::milliseconds ReleaseDelay{100};
 
-// The sets item has photographs in, in the order of PictureSets.
-std::vector<PictureSet> SetsOf(int item) {
+// The sets a question has photographs in, in the order of PictureSets.
+std::vector<PictureSet> SetsOf(const QuestionFiles& files) {
     std::vector<PictureSet> sets;
     for (PictureSet set : PictureSets)
-        if (HasPicture(set, item))
+        if (files[set.order()])
             sets.push_back(set);
     return sets;
 }
@@ -30,12 +30,12 @@ std::vector<PictureSet> SetsOf(int item) {
 } // namespace
 
 // Each photograph is decoded for the box that shows it, at the box's size on its screen.
-std::vector<PictureRequest> QuestionPictures::requests(int item) const {
+std::vector<PictureRequest> QuestionPictures::requests(const QuestionFiles& files) const {
     std::vector<PictureRequest> wanted;
-    for (PictureSet set : SetsOf(item)) {
+    for (PictureSet set : SetsOf(files)) {
         const PictureBox& shown = box(set);
         wanted.push_back(
-            {PicturePath(set, item), {shown.width(), shown.height()}, shown.devicePixelRatioF()});
+            {*files[set.order()], {shown.width(), shown.height()}, shown.devicePixelRatioF()});
     }
     return wanted;
 }
@@ -67,7 +67,7 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
 
 QuestionPictures::~QuestionPictures() = default;
 
-void QuestionPictures::show(int item) {
+void QuestionPictures::show(const QuestionFiles& files) {
     holdArea();
     // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
     // question's pictures are freed off this thread, unless something else still shows them.
@@ -90,16 +90,16 @@ void QuestionPictures::show(int item) {
     taken_ = {};
     arrivals_.fill(Arrival::None);
     failures_.fill(QString());
-    const std::vector<PictureSet> sets = SetsOf(item);
+    const std::vector<PictureSet> sets = SetsOf(files);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         taken_[i] = sets[i];
         arrivals_[sets[i].order()] = Arrival::Pending;
         box(sets[i]).show();
     }
-    preparer_->take(requests(item));
+    preparer_->take(requests(files));
 }
 
-void QuestionPictures::prepareAhead(int item) {
+void QuestionPictures::prepareAhead(const QuestionFiles& files) {
     // The next question's photographs are decoded while this one's are held: both share a budget.
     DecodeCost shown;
     for (const PictureBox* box : boxes_) {
@@ -108,7 +108,7 @@ void QuestionPictures::prepareAhead(int item) {
             shown, picture.cost(FittedDeviceSize(picture.width(), picture.height(), box->width(),
                                                  box->height(), box->devicePixelRatioF())));
     }
-    preparer_->prepare(requests(item), shown);
+    preparer_->prepare(requests(files), shown);
 }
 
 bool QuestionPictures::pending() const {

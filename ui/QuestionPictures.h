@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/ImagePool.h"
+#include "quiz/Album.h"
 #include "quiz/Catalogue.h"
 
 #include <QObject>
@@ -42,11 +43,11 @@ public:
 
     PictureBox& box(PictureSet set) const { return *boxes_[set.order()]; }
 
-    // Shows item's photographs: the boxes of its sets are shown at once and each is filled as its
-    // picture arrives; the other boxes are hidden. The last question's pictures go.
-    void show(int item);
-    // Reads and decodes item's photographs in the background, for the show() that follows.
-    void prepareAhead(int item);
+    // Shows a question's photographs: the boxes of its sets are shown at once and each is filled
+    // as its picture arrives; the other boxes are hidden. The last question's pictures go.
+    void show(const QuestionFiles& files);
+    // Reads and decodes a question's photographs in the background, for the show() that follows.
+    void prepareAhead(const QuestionFiles& files);
     // Whether photographs of the last show() are still on their way.
     bool pending() const;
 
@@ -70,7 +71,7 @@ signals:
 private:
     friend struct QuestionPicturesProbe;
 
-    std::vector<PictureRequest> requests(int item) const;
+    std::vector<PictureRequest> requests(const QuestionFiles& files) const;
     void takePicture(std::size_t index, const PreparedPicture& prepared);
     void prepareEnlarged(const PictureBox& box);
     void enlargedDecoded(const JpegPicture& picture);

@@ -144,11 +144,11 @@ ReviewPhotos::~ReviewPhotos() {
     workers_.reset();
 }
 
-void ReviewPhotos::capture(std::size_t answer, int item) {
+void ReviewPhotos::capture(std::size_t answer, const QuestionFiles& files) {
     std::vector<ReviewPhoto>& photos = round_->photos_[answer];
     photos.clear();
     for (PictureSet set : PictureSets)
-        if (HasPicture(set, item))
+        if (files[set.order()])
             photos.push_back({set, {}, {}, false});
     for (std::size_t index = 0; index < photos.size(); ++index) {
         if (pictures_.arrival(photos[index].set) == QuestionPictures::Arrival::Pending)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quiz/Album.h"
 #include "quiz/Catalogue.h"
 
 #include <QImage>
@@ -69,9 +70,10 @@ public:
     ReviewPhotos(const ReviewPhotos&) = delete;
     ReviewPhotos& operator=(const ReviewPhotos&) = delete;
 
-    // The question on screen, of item, was answered wrong; answer is its index in the round's
-    // record. Photographs still on their way are taken when they come, while it is on screen.
-    void capture(std::size_t answer, int item);
+    // The question on screen, showing files, was answered wrong; answer is its index in the
+    // round's record. Photographs still on their way are taken when they come, while it is on
+    // screen.
+    void capture(std::size_t answer, const QuestionFiles& files);
     // The question on screen is left: a photograph that has not come by now is told as failed.
     void leave();
     // The round's photographs, still being filled; the next round's start afresh.

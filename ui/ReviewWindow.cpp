@@ -122,14 +122,15 @@ void ReviewThumbnail::paintEvent(QPaintEvent*) {
 
 ReviewRow::ReviewRow(int questionNo, const AnsweredQuestion& answer, int width, QWidget& parent)
     : QWidget(&parent)
-    , item_(answer.item) {
+    , item_(answer.item)
+    , photographs_(answer.photographs) {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     SetColours(*this, {{QPalette::Window, RowColour}, {QPalette::WindowText, Qt::black}});
 
     int left = Margin;
     for (PictureSet set : PictureSets) {
-        if (!HasPicture(set, item_))
+        if (!photographs_[set.order()])
             continue;
         auto* thumbnail = new ReviewThumbnail(set, *this);
         thumbnail->move(left, Margin);
@@ -175,6 +176,10 @@ ReviewRow::ReviewRow(int questionNo, const AnsweredQuestion& answer, int width, 
            std::max(ThumbnailBox.height() + 2 * Margin, given->geometry().bottom() + Margin));
     NameControl(*this, QString::fromUtf8(ReviewSentence(questionNo, answer)),
                 QString::fromUtf8(DescribeMarks(MarkAnswer(answer.answer, ItemNames[item]))));
+}
+
+const std::filesystem::path& ReviewRow::file(const ReviewThumbnail& thumbnail) const {
+    return photographs_[thumbnail.set().order()].value();
 }
 
 void ReviewRow::setPhotos(const std::vector<ReviewPhoto>& photos) {
@@ -275,7 +280,7 @@ void ReviewWindow::enlarge(const ReviewRow& row, const ReviewThumbnail& thumbnai
     // A photograph that failed has nothing to enlarge, as in the quiz window.
     if (thumbnail.thumbnail().isNull())
         return;
-    enlarged_->showPhotograph(thumbnail.set(), row.item());
+    enlarged_->showPhotograph(row.file(thumbnail));
 }
 
 bool ReviewWindow::keyAction(QWidget& /*receiver*/, int key) {

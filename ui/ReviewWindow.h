@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     ReviewRow(int questionNo, const AnsweredQuestion& answer, int width, QWidget& parent);
 
     int item() const { return item_; }
+    // The photograph a thumbnail of this row stands for.
+    const std::filesystem::path& file(const ReviewThumbnail& thumbnail) const;
     std::vector<ReviewThumbnail*> thumbnails() const { return thumbnails_; }
     void setPhotos(const std::vector<ReviewPhoto>& photos);
 
@@ -63,6 +66,7 @@ protected:
 
 private:
     int item_;
+    QuestionFiles photographs_;
     std::vector<ReviewThumbnail*> thumbnails_;
 };
 

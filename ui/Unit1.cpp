@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kvetlor {
 
@@ -49,9 +50,10 @@ QString Caption(ButtonPhase phase) {
 
 } // namespace
 
-TForm1::TForm1(ErrorDisplay& errors, SeedSource seed)
+TForm1::TForm1(ErrorDisplay& errors, SeedSource seed, Album album)
     : FormWindow(QStringLiteral("Kvetlor"), QSize(1018, 589))
-    , seed_(std::move(seed)) {
+    , seed_(std::move(seed))
+    , album_(std::move(album)) {
     setObjectName(QStringLiteral("Form1"));
     setFont(TimesBoldItalic());
 
@@ -163,7 +165,11 @@ void TForm1::FormCreate() {
         ComboBox1->addItem(QString::fromUtf8(name));
     ComboBox1->setCurrentIndex(-1);
     // The generator is seeded from seed_ on every draw, so there is nothing to seed here.
-    BeginRound(round_);
+    for (int item : album_.leftOut())
+        round_.LeftOut[static_cast<std::size_t>(item)] = true;
+    round_.Photos = drawPhotos();
+    nextRoundPhotos_ = drawPhotos();
+    BeginRound(round_, seed_);
     LoadItemPictures();
     RecordQuestion(round_);
     showQuestionNo();
@@ -233,7 +239,7 @@ void TForm1::BitBtn1Click() {
     case PressOutcome::Kind::ShowCorrection:
     case PressOutcome::Kind::ShowCorrectionLast:
         // The review shows the photographs this question showed.
-        reviewPhotos_->capture(round_.Answers.size() - 1, round_.CurrentItem);
+        reviewPhotos_->capture(round_.Answers.size() - 1, round_.Photos.of(round_.CurrentItem));
         // The Latin name helps a screen reader's user; the visible correction stays as it is.
         GroupBox3->setAccessibleDescription(QString::fromUtf8(LatinNames[item]));
         GroupBox3->show();
@@ -274,7 +280,9 @@ void TForm1::endRound(int wrongAnswers) {
     hide();
     BitBtn1->setText(Caption(ButtonPhase::Ok));
     newRound_ = true;
-    BeginRound(round_);
+    // The photographs drawn for this round while the last one ended, its first prepared.
+    round_.Photos = std::exchange(nextRoundPhotos_, drawPhotos());
+    BeginRound(round_, seed_);
     LoadItemPictures();
     RecordQuestion(round_);
     showQuestionNo();
@@ -288,6 +296,9 @@ void TForm1::endRound(int wrongAnswers) {
 
 void TForm1::startPractice(const RoundSummary& round) {
     BeginPractice(round_, MissedItems(round), seed_);
+    // Practice shows the photographs the round showed; the next full round keeps its own.
+    for (const AnsweredQuestion& answer : round.answers)
+        round_.Photos.files[static_cast<std::size_t>(answer.item)] = answer.photographs;
     round_.Advanced = round.advanced;
     newRound_ = true;
     LoadItemPictures();
@@ -302,12 +313,22 @@ void TForm1::showQuestionNo() {
 }
 
 void TForm1::LoadItemPictures() {
-    pictures_->show(round_.CurrentItem);
+    pictures_->show(round_.Photos.of(round_.CurrentItem));
 }
 
 // The question's photographs are all in: the next question's are read meanwhile.
 void TForm1::prepareNextQuestion() {
-    pictures_->prepareAhead(round_.NextItem);
+    pictures_->prepareAhead(upcomingPhotos().of(round_.NextItem));
+}
+
+const RoundPhotographs& TForm1::upcomingPhotos() const {
+    return round_.QuestionNo >= RoundLength(round_) ? nextRoundPhotos_ : round_.Photos;
+}
+
+// Only plant folders have photographs to choose from, and only then is seed_ asked.
+RoundPhotographs TForm1::drawPhotos() const {
+    const bool choice = album_.layout() == Album::Layout::PlantFolders;
+    return album_.draw(choice ? seed_() : 0);
 }
 
 bool TForm1::keyAction(QWidget& receiver, int key) {

@@ -26,8 +26,10 @@ class TForm1 : public FormWindow {
     Q_OBJECT
 
 public:
-    // seed feeds each draw of the next item; the program uses the clock.
-    explicit TForm1(ErrorDisplay& errors, SeedSource seed = ClockSeed);
+    // seed feeds each draw of the next item, and of the photographs a round shows of each plant
+    // when there are more; the program uses the clock. album tells where the photographs are.
+    explicit TForm1(ErrorDisplay& errors, SeedSource seed = ClockSeed,
+                    Album album = Album::CatalogueSets());
 
     // The start window, created after this one: the level is read from it, the score and the
     // enlarged photograph shown in it.
@@ -83,8 +85,15 @@ private:
     void prepareNextQuestion();
     void focusAnswer();
 
+    // The photographs of the round that follows this one, drawn ahead so that its first
+    // question's can be prepared meanwhile.
+    const RoundPhotographs& upcomingPhotos() const;
+    RoundPhotographs drawPhotos() const;
+
     SeedSource seed_;
+    Album album_;
     RoundState round_;
+    RoundPhotographs nextRoundPhotos_;
     QPointer<TForm2> startWindow_;
     ActivationWatch* activation_ = nullptr;
     QuestionPictures* pictures_ = nullptr;

@@ -3,6 +3,7 @@
 #include "pictures/JpegPicture.h"
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
+#include "quiz/Album.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/QuestionPictures.h"
 
@@ -63,7 +64,7 @@ private slots:
         NoErrors errors;
         QuestionPictures pictures(boxes, area, errors);
         QSignalSpy arrived(&pictures, &QuestionPictures::allArrived);
-        pictures.show(ThreePhotographItem);
+        pictures.show(CatalogueFiles(ThreePhotographItem));
         QVERIFY(arrived.wait(20000));
 
         std::vector<std::weak_ptr<const DecodedImage>> enlargedImages;
@@ -97,7 +98,7 @@ private slots:
 
         int other = (ThreePhotographItem + 1) % ItemCount;
         arrived.clear();
-        pictures.show(other);
+        pictures.show(CatalogueFiles(other));
         QVERIFY(arrived.wait(20000));
         for (const auto& image : enlargedImages)
             QTRY_VERIFY(image.expired());
