@@ -94,8 +94,8 @@ void RecordQuestion(RoundState& state);
 void DrawNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 
 // Decides NextItem once the current question is shown: after the last question the next full
-// round's FirstItem, otherwise one DrawNextItem on the round as it stands (reseeded from seed now), or
-// a practice round's next item. The round itself is unchanged, so the order is as random as
+// round's FirstItem, otherwise one DrawNextItem on the round as it stands (reseeded from seed now),
+// or a practice round's next item. The round itself is unchanged, so the order is as random as
 // drawing at the press.
 void PlanNextItem(RoundState& state, const SeedSource& seed = ClockSeed);
 // Makes the planned item current and clears the plan; draws at once when none was planned.

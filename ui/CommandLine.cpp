@@ -19,6 +19,24 @@ StartRequest exitWith(int code, QString output, QString error) {
     return request;
 }
 
+// What --check prints: the summary a teacher would see at start, or that all is well.
+StartRequest CheckReport(const FolderCheck& check) {
+    if (!check.accepted())
+        return exitWith(2, check.refusal + u'\n', {});
+    const QString summary = check.summary();
+    const Album& album = check.survey.album;
+    int photographs = 0;
+    for (int item = 0; item < ItemCount; ++item)
+        photographs += static_cast<int>(album.photographs(item).size());
+    QString report = summary.isEmpty() ? QString() : summary + QStringLiteral("\n\n");
+    report += QStringLiteral("Složka „%1“: počet fotografií %2, rostlin s fotografiemi %3 z %4.\n")
+                  .arg(ShownPath(check.folder))
+                  .arg(photographs)
+                  .arg(ItemCount - static_cast<int>(album.leftOut().size()))
+                  .arg(ItemCount);
+    return exitWith(check.survey.complete() ? 0 : 1, report, {});
+}
+
 } // namespace
 
 QString ArgumentText(const std::string& bytes) {
@@ -93,9 +111,14 @@ StartRequest ReadCommandLine(const QStringList& arguments, std::chrono::millisec
     const QCommandLineOption choose(
         QStringLiteral("choose-folder"),
         QStringLiteral("Nejdřív nabídne výběr složky s fotografiemi, pak spustí kvíz."));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Jen prohlédne SLOŽKU s fotografiemi a vypíše, co v ní chybí; okno "
+                       "neotevře."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(choose);
+    parser.addOption(check);
     parser.addPositionalArgument(
         QStringLiteral("SLOŽKA"),
         QStringLiteral("Složka se složkou obr, nebo sama složka obr, s vlastními fotografiemi."),
@@ -123,6 +146,13 @@ StartRequest ReadCommandLine(const QStringList& arguments, std::chrono::millisec
     if (folders.size() > 1)
         return exitWith(2, {},
                         QStringLiteral("%1: zadejte nejvýš jednu složku.\n%2").arg(program, hint));
+    if (parser.isSet(check)) {
+        if (folders.isEmpty() || parser.isSet(choose))
+            return exitWith(2, {},
+                            QStringLiteral("%1: --check potřebuje SLOŽKU, a nic dalšího.\n%2")
+                                .arg(program, hint));
+        return CheckReport(CheckStartFolder(ArgumentBytes(folders.first()), limit));
+    }
     if (parser.isSet(choose)) {
         if (!folders.isEmpty())
             return exitWith(2, {},
@@ -136,15 +166,16 @@ StartRequest ReadCommandLine(const QStringList& arguments, std::chrono::millisec
     StartRequest request;
     if (folders.isEmpty())
         return request;
-    const FolderCheck check = CheckStartFolder(ArgumentBytes(folders.first()), limit);
-    if (!check.answered)
+    const FolderCheck checked = CheckStartFolder(ArgumentBytes(folders.first()), limit);
+    if (!checked.answered)
         return exitWith(2, {},
                         QStringLiteral("%1: %2 Kvíz proto končí; spusťte jej znovu, až bude "
                                        "složka dostupná, nebo s jinou složkou.\n")
-                            .arg(program, check.refusal));
-    if (!check.accepted())
-        return exitWith(2, {}, QStringLiteral("%1: %2\n").arg(program, check.refusal));
-    request.folder = check.folder;
+                            .arg(program, checked.refusal));
+    if (!checked.accepted())
+        return exitWith(2, {}, QStringLiteral("%1: %2\n").arg(program, checked.refusal));
+    request.folder = checked.folder;
+    request.check = checked;
     return request;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/FileSystemCall.h"
+#include "ui/StartFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,12 +21,16 @@ struct StartRequest {
     };
     Action action = Action::Quiz;
     int exitCode = 0;
-    std::filesystem::path folder; // the folder holding obr/, absolute, as the file system's bytes
-    QString output;               // for standard output: help or version
-    QString error;                // for standard error
+    std::filesystem::path
+        folder;        // the folder of the photographs, absolute, as the file system's bytes
+    FolderCheck check; // what the look through folder found
+    QString output;    // for standard output: help, version or a folder's report
+    QString error;     // for standard error
 };
 
-// kvetlor [--choose-folder] [SLOŽKA], --help, --version. arguments[0] is the program.
+// kvetlor [--choose-folder] [SLOŽKA], kvetlor --check SLOŽKA, --help, --version. arguments[0]
+// is the program. --check reports on a folder of photographs without a display and ends with 0
+// when it is complete, 1 when something is missing and 2 when it is refused.
 // A refused folder, an unknown option or a surplus argument ends with exit code 2, and so does a
 // folder that has not answered within limit.
 StartRequest ReadCommandLine(const QStringList& arguments,

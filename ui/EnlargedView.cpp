@@ -48,10 +48,10 @@ void EnlargedView::showPhotograph(const std::filesystem::path& file) {
     // Decoded for the screen it fills, never at full size.
     const QScreen* shownOn = screen();
     const QSize area = shownOn != nullptr ? shownOn->availableGeometry().size() : QSize();
-    preparer_->take(std::vector<PictureRequest>{
-        {file,
-         {area.width(), area.height()},
-         shownOn != nullptr ? shownOn->devicePixelRatio() : 1.0}});
+    preparer_->take(
+        std::vector<PictureRequest>{{file,
+                                     {area.width(), area.height()},
+                                     shownOn != nullptr ? shownOn->devicePixelRatio() : 1.0}});
     show();
     raise();
     activateWindow();

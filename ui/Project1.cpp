@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -127,23 +128,33 @@ int RunWindows(char* program, const kvetlor::StartRequest& request) {
     QApplication::setWindowIcon(kvetlor::MainIcon());
 
     kvetlor::MessageBoxDisplay boxes;
+    kvetlor::FolderCheck check = request.check;
     if (request.action == kvetlor::StartRequest::Action::ChooseFolder) {
         // The chooser's last folder is the one thing the program keeps between runs.
-        const std::filesystem::path folder = kvetlor::ChooseStartFolder(
-            kvetlor::PlatformFolderDialog, boxes, kvetlor::ChooserSettingsFile());
-        if (folder.empty())
+        check = kvetlor::ChooseStartFolder(kvetlor::PlatformFolderDialog, boxes,
+                                           kvetlor::ChooserSettingsFile());
+        if (check.folder.empty())
             return 0;
-        if (const QString refusal = EnterFolder(folder); !refusal.isEmpty()) {
+        if (const QString refusal = EnterFolder(check.folder); !refusal.isEmpty()) {
             boxes.report(refusal);
             return 2;
         }
     }
+    // A chosen folder's photographs as its check found them, what is wrong told once now; the
+    // folder the quiz was started in is taken as the catalogue's sets, unchecked.
+    const bool checked = !check.folder.empty();
+    if (checked && !check.summary().isEmpty())
+        boxes.report(check.summary());
 
-    // The working directory as it is, by its own name: its path may not be UTF-8, or be too long
-    // to be named at all.
-    kvetlor::MissingFolderFilter errors(boxes, ".");
+    // Plant folders have no obr/ to miss. The working directory as it is, by its own name: its
+    // path may not be UTF-8, or be too long to be named at all.
+    std::optional<kvetlor::MissingFolderFilter> filter;
+    if (check.survey.layout != kvetlor::FolderSurvey::Layout::PlantFolders)
+        filter.emplace(boxes, ".");
+    kvetlor::ErrorDisplay& errors = filter ? static_cast<kvetlor::ErrorDisplay&>(*filter) : boxes;
     // The quiz window first: it is prepared at question 1 while still hidden.
-    kvetlor::TForm1 form1(errors);
+    kvetlor::TForm1 form1(errors, kvetlor::ClockSeed,
+                          checked ? check.survey.album : kvetlor::Album::CatalogueSets());
     WaitForFirstPictures(form1);
     kvetlor::TForm2 form2(form1, errors);
     form1.setStartWindow(&form2);

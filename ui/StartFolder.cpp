@@ -1,6 +1,7 @@
 #include "ui/StartFolder.h"
 
 #include "pictures/PictureFile.h"
+#include "quiz/PlantNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,25 @@ int statError(const std::filesystem::path& path, struct stat& st) {
 bool isDirectory(const std::filesystem::path& path) {
     struct stat st {};
     return statError(path, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether folder holds a folder named after a plant, exactly or without accents.
+bool hasPlantFolder(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.empty() || name.front() == '.' || MatchPlantName(name).how == NameMatch::None)
+            continue;
+        if (isDirectory(folder / std::string(name))) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // Whether the folder can be listed by this process as it runs now: 0, else errno.
@@ -95,6 +115,8 @@ FolderCheck checkFolder(const std::filesystem::path& path) {
                               .arg(ShownPath(pictures), reason(err)));
         return {folder, QString()};
     }
+    if (hasPlantFolder(folder))
+        return {folder, QString()};
 
     const bool holdsSets =
         isDirectory(folder / "0") || isDirectory(folder / "2") || isDirectory(folder / "3");
@@ -110,8 +132,22 @@ FolderCheck checkFolder(const std::filesystem::path& path) {
                 .arg(shown));
     }
     return refuse(QStringLiteral("Ve složce „%1“ není složka obr s fotografiemi (obr/0, obr/2 "
-                                 "a obr/3).")
+                                 "a obr/3) ani složky pojmenované podle rostlin, například "
+                                 "„Jetel luční“.")
                       .arg(shown));
+}
+
+// The look through an accepted folder's photographs, which it must have at least one of.
+FolderCheck surveyFolder(FolderCheck check) {
+    check.survey = SurveyFolder(check.folder);
+    const Album& album = check.survey.album;
+    if (album.leftOut().size() == static_cast<std::size_t>(ItemCount))
+        return refuse(QStringLiteral("Ve složce „%1“ není jediná fotografie, kterou by kvíz mohl "
+                                     "ukázat.\n\n%2")
+                          .arg(ShownPath(check.folder),
+                               QString::fromStdString(
+                                   SurveySummary(check.survey, DisplayName(check.folder)))));
+    return check;
 }
 
 // Whether file may be given to QSettings: a regular file, small enough. Opened without
@@ -156,10 +192,19 @@ QString ShownPath(const std::filesystem::path& path) {
     return QString::fromStdString(DisplayName(path));
 }
 
+QString FolderCheck::summary() const {
+    return QString::fromStdString(SurveySummary(survey, DisplayName(folder)));
+}
+
 FolderCheck CheckStartFolder(const std::filesystem::path& path, std::chrono::milliseconds limit) {
     if (path.empty())
         return refuse(QStringLiteral("Nebyla zadána žádná složka."));
-    if (auto check = AskFileSystem<FolderCheck>([path] { return checkFolder(path); }, limit))
+    std::optional<FolderCheck> check =
+        AskFileSystem<FolderCheck>([path] { return checkFolder(path); }, limit);
+    if (check && check->accepted())
+        check = AskFileSystem<FolderCheck>([accepted = *check] { return surveyFolder(accepted); },
+                                           std::max(limit, SurveyLimit));
+    if (check)
         return *check;
     FolderCheck silent = refuse(notAnswering(ShownPath(absoluteFolder(path))));
     silent.answered = false;
@@ -176,9 +221,8 @@ QString ChooserSettingsFile() {
            QStringLiteral("/kvetlor/kvetlor.conf");
 }
 
-std::filesystem::path ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
-                                        const QString& settingsFile,
-                                        std::chrono::milliseconds limit) {
+FolderCheck ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
+                              const QString& settingsFile, std::chrono::milliseconds limit) {
     QString start =
         AskFileSystem<QString>([settingsFile] { return readLastFolder(settingsFile); }, limit)
             .value_or(QString());
@@ -218,7 +262,7 @@ std::filesystem::path ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay
         AskFileSystem<bool>(
             [settingsFile, chosen] { return writeLastFolder(settingsFile, chosen); }, limit);
         if (check.accepted())
-            return check.folder;
+            return check;
         errors.report(check.refusal);
         start = chosen;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pictures/PhotoFolder.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/FileSystemCall.h"
 
@@ -15,23 +16,33 @@
 namespace kvetlor {
 
 // The verdict on a folder the quiz is asked to run in. Accepted: folder is the absolute path
-// of the folder that holds obr/, as the bytes the file system knows it by. Refused: refusal
-// says, in Czech, what was looked for and where; answered is false when the folder did not
-// answer at all.
+// of the folder that holds obr/ or the plant folders, as the bytes the file system knows it by,
+// and survey what a look through it found. Refused: refusal says, in Czech, what was looked for
+// and where; answered is false when the folder did not answer at all.
 struct FolderCheck {
     std::filesystem::path folder;
     QString refusal;
     bool answered = true;
+    FolderSurvey survey;
 
     bool accepted() const { return refusal.isEmpty(); }
+    // The survey's summary for the teacher; empty when there is nothing to tell.
+    QString summary() const;
 };
 
 // Accepts a folder holding obr/, or an obr/ folder itself (it has 0/, 2/ or 3/ and is its
-// parent's obr/), which stands for its parent. Refuses a missing or unreadable folder, a file,
-// and a folder that is neither. The folder is looked at on a thread of its own (AskFileSystem):
-// one that has not answered within limit is refused as not answering.
+// parent's obr/), which stands for its parent, or a folder holding folders named after plants;
+// and looks through its photographs (SurveyFolder). Refuses a missing or unreadable folder, a
+// file, a folder that is none of these, and one without a single photograph to show. The folder
+// is looked at on a thread of its own (AskFileSystem): one that has not answered within limit,
+// or whose photographs have not all been looked at within SurveyLimit, is refused as not
+// answering.
 FolderCheck CheckStartFolder(const std::filesystem::path& path,
                              std::chrono::milliseconds limit = FolderAnswerTimeout);
+
+// How long the look through a folder's photographs may take: their headers only, hundreds of
+// files on a slow share.
+inline constexpr std::chrono::milliseconds SurveyLimit = 3 * FolderAnswerTimeout;
 
 // A path as the user reads it: UTF-8 as it is, other names decoded as the pictures' messages do.
 QString ShownPath(const std::filesystem::path& path);
@@ -50,13 +61,14 @@ QString ChooserSettingsFile();
 inline constexpr qint64 MaxSettingsBytes = 64 * 1024;
 
 // Asks dialog for a folder until one is accepted, showing each refusal on errors first.
-// Returns the accepted folder (as CheckStartFolder gives it), or nothing when cancelled. The
+// Returns the accepted folder's check (as CheckStartFolder gives it), or one with no folder when
+// cancelled. The
 // dialog opens where it was last closed, which settingsFile keeps, or at the home folder when
 // that folder does not answer. Every look at the file system (the settings, the folders) is
 // made on a thread of its own and waited for at most limit.
-std::filesystem::path ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
-                                        const QString& settingsFile,
-                                        std::chrono::milliseconds limit = FolderAnswerTimeout);
+FolderCheck ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
+                              const QString& settingsFile,
+                              std::chrono::milliseconds limit = FolderAnswerTimeout);
 
 // The working directory has no obr/: the box that says so once, at start, and how to choose.
 QString MissingPictureFolderMessage(const QString& folder);

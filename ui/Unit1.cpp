@@ -148,6 +148,7 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed, Album album)
 
 void TForm1::setStartWindow(TForm2* startWindow) {
     startWindow_ = startWindow;
+    startWindow->setRoundLength(RoundLength(round_));
     activation_->setOrigin(startWindow);
     connect(startWindow, &TForm2::practiceRequested, this, &TForm1::startPractice);
 }

@@ -22,12 +22,14 @@ namespace kvetlor {
 
 namespace {
 
-constexpr std::array<ControlPlace, 10> Places{{
+constexpr std::array<ControlPlace, 11> Places{{
     {"Image1", 0, 0, 361, 161},
     {"GroupBox1", 24, 24, 337, 105},
     {"RadioButton1", 16, 32, 113, 17},
     {"RadioButton2", 16, 72, 113, 17},
     {"Button1", 248, 72, 75, 25},
+    // Beside the levels: how long the round is when plants are left out.
+    {"RoundLength", 136, 20, 193, 44},
     {"GroupBox2", 24, 24, 337, 105},
     {"Label1", 24, 32, AutoSize, AutoSize},
     {"Button2", 241, 72, 75, 25},
@@ -66,6 +68,9 @@ TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     RadioButton2->setText(QStringLiteral("Pokročilý"));
     Button1 = MakeControl<QPushButton>(*GroupBox1, "Button1", Places);
     Button1->setText(QStringLiteral("OK"));
+    RoundLength = MakeControl<QLabel>(*GroupBox1, "RoundLength", Places);
+    RoundLength->setWordWrap(true);
+    RoundLength->hide();
 
     GroupBox2 = MakeControl<QGroupBox>(*this, "GroupBox2", Places);
     GroupBox2->setTitle(QStringLiteral("        "));
@@ -87,6 +92,8 @@ TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     }
     for (QRadioButton* level : {RadioButton1, RadioButton2})
         SetColours(*level, {{QPalette::WindowText, Qt::white}});
+    RoundLength->setFont(font());
+    SetColours(*RoundLength, {{QPalette::WindowText, Qt::white}});
 
     // The group boxes' titles are blank or padded with spaces; a screen reader gets plain names.
     // The enlarged photograph, like the small ones, never tells the plant.
@@ -141,6 +148,18 @@ void TForm2::FormClose() {
 
 void TForm2::Image1Click() {
     hide();
+}
+
+void TForm2::setRoundLength(int questions) {
+    if (questions >= QuestionsPerRound) {
+        RoundLength->hide();
+        return;
+    }
+    RoundLength->setText(
+        QStringLiteral("Otázek v kole: %1 z %2. Ostatní rostliny nemají fotografie.")
+            .arg(questions)
+            .arg(QuestionsPerRound));
+    RoundLength->show();
 }
 
 bool TForm2::advancedChosen() const {

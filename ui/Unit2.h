@@ -33,6 +33,8 @@ public:
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QPushButton* Button1 = nullptr;
+    // Beside the levels, when the round asks fewer plants than all: how many.
+    QLabel* RoundLength = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* Button3 = nullptr;
@@ -48,6 +50,9 @@ public:
     void Image1Click();
     void Button4Click();
 
+    // The number of questions the next rounds ask; the level panel tells it when plants are left
+    // out.
+    void setRoundLength(int questions);
     // Whether the level panel has "Pokročilý" checked rather than "Začátečník".
     bool advancedChosen() const;
 

@@ -198,7 +198,8 @@ private slots:
         QTest::addRow("empty folder")
             << QStringList{"../empty"} << 2
             << QStringLiteral("kvetlor: Ve složce „%1/empty“ není složka obr s fotografiemi "
-                              "(obr/0, obr/2 a obr/3).\n")
+                              "(obr/0, obr/2 a obr/3) ani složky pojmenované podle rostlin, "
+                              "například „Jetel luční“.\n")
             << QString();
         QTest::addRow("picture sets not in obr")
             << QStringList{"../named"} << 2
@@ -285,7 +286,7 @@ private slots:
             return answers.isEmpty() ? QString() : answers.takeFirst();
         };
         RecordingDisplay errors;
-        QCOMPARE(ChooseStartFolder(stub, errors, ini),
+        QCOMPARE(ChooseStartFolder(stub, errors, ini).folder,
                  Bytes(root_.filePath(QStringLiteral("good"))));
         QCOMPARE(openedAt,
                  (QStringList{QDir::homePath(), root_.filePath(QStringLiteral("empty"))}));
@@ -294,7 +295,7 @@ private slots:
                      CheckStartFolder(Bytes(root_.filePath(QStringLiteral("empty")))).refusal)});
         QVERIFY(errors.texts().first().contains(root_.filePath(QStringLiteral("empty"))));
 
-        QCOMPARE(ChooseStartFolder(stub, errors, ini), std::filesystem::path());
+        QCOMPARE(ChooseStartFolder(stub, errors, ini).folder, std::filesystem::path());
         QCOMPARE(openedAt.last(), root_.filePath(QStringLiteral("good/obr")));
         QCOMPARE(errors.texts().size(), 1);
     }
@@ -370,7 +371,7 @@ private slots:
         };
         RecordingDisplay errors;
         const LoopWatch loop;
-        QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience),
+        QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience).folder,
                  Bytes(root_.filePath(QStringLiteral("good"))));
         QVERIFY(loop.ran());
         QCOMPARE(openedAt, (QStringList{QDir::homePath(), QDir::homePath()}));
@@ -413,7 +414,7 @@ private slots:
             return root_.filePath(QStringLiteral("good"));
         };
         RecordingDisplay errors;
-        QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience),
+        QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience).folder,
                  Bytes(root_.filePath(QStringLiteral("good"))));
         QCOMPARE(openedAt, QStringList{QDir::homePath()});
         QCOMPARE(errors.texts(), QStringList{});
@@ -443,7 +444,8 @@ private slots:
         char* refused[] = {program.data(), empty.data()};
         QCOMPARE(ReadCommandLine(ArgumentsOf(2, refused)).error,
                  QStringLiteral("kvetlor: Ve složce „%1/fotky_část_empty“ není složka obr s "
-                                "fotografiemi (obr/0, obr/2 a obr/3).\n")
+                                "fotografiemi (obr/0, obr/2 a obr/3) ani "
+                                "složky pojmenované podle rostlin, například „Jetel luční“.\n")
                      .arg(root_.path()));
 
         QVERIFY(::chdir(folder.c_str()) == 0);
