@@ -5,6 +5,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <array>
+#include <utility>
 
 namespace kvetlor {
 
@@ -17,6 +20,40 @@ StartRequest exitWith(int code, QString output, QString error) {
     request.output = std::move(output);
     request.error = std::move(error);
     return request;
+}
+
+// The parser's help with its own words in Czech too, whatever the locale: the options are
+// described in Czech, and Qt's translation is not loaded before a window is made. The program is
+// named as it was called.
+QString CzechHelp(QString text, const QString& program) {
+    // The parser names the program by the application object's arguments, or by a placeholder
+    // before there is one.
+    const QString named = QCoreApplication::instance() != nullptr
+                              ? QCoreApplication::arguments().constFirst()
+                              : QStringLiteral("<executable_name>");
+    const QString usage = QStringLiteral("Usage: ");
+    if (text.startsWith(usage + named))
+        text.replace(0, usage.size() + named.size(), QStringLiteral("Použití: ") + program);
+    text.replace(QStringLiteral(" [options]"), QStringLiteral(" [volby]"));
+    text.replace(QStringLiteral("\nOptions:\n"), QStringLiteral("\nVolby:\n"));
+    text.replace(QStringLiteral("\nArguments:\n"), QStringLiteral("\nArgumenty:\n"));
+    return text;
+}
+
+// The parser's complaint in Czech, for the mistakes it can report.
+QString CzechError(const QString& text) {
+    static const std::array<std::pair<const char*, const char*>, 4> Patterns{{
+        {"^Unknown option '(.*)'\\.$", "Neznámá volba „\\1“."},
+        {"^Unknown options: (.*)\\.$", "Neznámé volby: \\1."},
+        {"^Missing value after '(.*)'\\.$", "Za volbou „\\1“ chybí hodnota."},
+        {"^Unexpected value after '(.*)'\\.$", "Volba „\\1“ nemá hodnotu."},
+    }};
+    for (const auto& [english, czech] : Patterns) {
+        const QRegularExpression pattern(QString::fromUtf8(english));
+        if (const QRegularExpressionMatch match = pattern.match(text); match.hasMatch())
+            return QString::fromUtf8(czech).replace(QStringLiteral("\\1"), match.captured(1));
+    }
+    return text;
 }
 
 // What --check prints: the summary a teacher would see at start, or that all is well.
@@ -102,8 +139,9 @@ StartRequest ReadCommandLine(const QStringList& arguments, std::chrono::millisec
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Poznávání osmnácti bobovitých rostlin podle fotografií. Fotografie hledá "
-                       "ve složce obr (obr/0, obr/2, obr/3) uvnitř SLOŽKY, bez ní tam, kde byl "
-                       "spuštěn."));
+                       "ve SLOŽCE, ve složkách pojmenovaných podle rostlin nebo ve složce obr "
+                       "(obr/0, obr/2, obr/3); bez SLOŽKY ve složce obr tam, kde byl spuštěn.\n"
+                       "Použití také: kvetlor --check SLOŽKA"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Zobrazí tuto nápovědu."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -121,23 +159,15 @@ StartRequest ReadCommandLine(const QStringList& arguments, std::chrono::millisec
     parser.addOption(check);
     parser.addPositionalArgument(
         QStringLiteral("SLOŽKA"),
-        QStringLiteral("Složka se složkou obr, nebo sama složka obr, s vlastními fotografiemi."),
+        QStringLiteral("Složka s vlastními fotografiemi: se složkami pojmenovanými podle "
+                       "rostlin, se složkou obr, nebo sama složka obr."),
         QStringLiteral("[SLOŽKA]"));
 
     if (!parser.parse(arguments))
-        return exitWith(2, {}, QStringLiteral("%1: %2\n%3").arg(program, parser.errorText(), hint));
-    if (parser.isSet(help)) {
-        // The parser names the program by the application object's arguments, or by a
-        // placeholder before there is one; the name is the one the program was called by.
-        const QString named = QCoreApplication::instance() != nullptr
-                                  ? QCoreApplication::arguments().constFirst()
-                                  : QStringLiteral("<executable_name>");
-        QString text = parser.helpText();
-        const QString usage = QStringLiteral("Usage: ");
-        if (text.startsWith(usage + named))
-            text.replace(usage.size(), named.size(), program);
-        return exitWith(0, text, {});
-    }
+        return exitWith(
+            2, {}, QStringLiteral("%1: %2\n%3").arg(program, CzechError(parser.errorText()), hint));
+    if (parser.isSet(help))
+        return exitWith(0, CzechHelp(parser.helpText(), program), {});
     if (parser.isSet(version))
         return exitWith(0, QStringLiteral("%1 %2\n").arg(program, QStringLiteral(KVETLOR_VERSION)),
                         {});

@@ -216,7 +216,7 @@ private slots:
         QTest::addRow("help") << QStringList{"--help"} << 0 << QString() << QString();
         QTest::addRow("version") << QStringList{"--version"} << 0 << QString() << QString();
         QTest::addRow("unknown option") << QStringList{"--bogus"} << 2
-                                        << "kvetlor: Unknown option 'bogus'.\n" + hint << QString();
+                                        << "kvetlor: Neznámá volba „bogus“.\n" + hint << QString();
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
@@ -242,8 +242,11 @@ private slots:
             QCOMPARE(request.output, QStringLiteral("kvetlor " KVETLOR_VERSION "\n"));
         else if (arguments == QStringList{QStringLiteral("--help")})
             QVERIFY(
-                request.output.startsWith(QStringLiteral("Usage: kvetlor [options] [SLOŽKA]")) &&
-                request.output.contains(QStringLiteral("--choose-folder")));
+                request.output.startsWith(QStringLiteral("Použití: kvetlor [volby] [SLOŽKA]")) &&
+                request.output.contains(QStringLiteral("\nVolby:\n")) &&
+                request.output.contains(QStringLiteral("\nArgumenty:\n")) &&
+                request.output.contains(QStringLiteral("--choose-folder")) &&
+                !request.output.contains(QStringLiteral("Usage")));
         else
             QVERIFY(request.output.isEmpty());
     }
