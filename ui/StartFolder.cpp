@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -140,8 +141,15 @@ FolderCheck checkFolder(const std::filesystem::path& path) {
 // The look through an accepted folder's photographs, which it must have at least one of.
 FolderCheck surveyFolder(FolderCheck check) {
     check.survey = SurveyFolder(check.folder);
-    const Album& album = check.survey.album;
-    if (album.leftOut().size() == static_cast<std::size_t>(ItemCount))
+    const bool none = check.survey.album.leftOut().size() == static_cast<std::size_t>(ItemCount);
+    // obr/ without a single photograph plays as it always has, each missing one told at its
+    // question: a round with nothing to ask is no round.
+    if (none && check.survey.layout == FolderSurvey::Layout::Sets) {
+        check.survey.album = Album::CatalogueSets();
+        check.survey.missingPlants.clear();
+        return check;
+    }
+    if (none)
         return refuse(QStringLiteral("Ve složce „%1“ není jediná fotografie, kterou by kvíz mohl "
                                      "ukázat.\n\n%2")
                           .arg(ShownPath(check.folder),
@@ -212,6 +220,12 @@ FolderCheck CheckStartFolder(const std::filesystem::path& path, std::chrono::mil
 }
 
 QString PlatformFolderDialog(const QString& startFolder) {
+    // Qt's own dialog keeps its state in the user's QtProject.conf when it closes; the chooser's
+    // last folder is all the program may keep, so that state goes to a folder that goes with it.
+    const QTemporaryDir scratch;
+    if (scratch.isValid())
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, scratch.path());
     return QFileDialog::getExistingDirectory(
         nullptr, QStringLiteral("Vyberte složku s vlastními fotografiemi"), startFolder);
 }

@@ -251,6 +251,24 @@ private slots:
             QVERIFY(request.output.isEmpty());
     }
 
+    // The chooser's last folder is the one thing kept between runs: Qt's own dialog writes none
+    // of its state to the user's QtProject.conf.
+    void folderDialogKeepsNothing() {
+        const QString qtSettings =
+            QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+        const auto contents = [&qtSettings] {
+            QFile file(qtSettings);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+        };
+        const QByteArray before = contents();
+        QTimer::singleShot(300, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        QVERIFY(PlatformFolderDialog(root_.path()).isEmpty());
+        QCOMPARE(contents(), before);
+    }
+
     void chooseFolderOption() {
         const StartRequest request =
             ReadCommandLine({QStringLiteral("kvetlor"), QStringLiteral("--choose-folder")});
