@@ -77,7 +77,15 @@ QString reason(int err) {
 }
 
 FolderCheck refuse(QString text) {
-    return {{}, std::move(text)};
+    FolderCheck check;
+    check.refusal = std::move(text);
+    return check;
+}
+
+FolderCheck accept(std::filesystem::path folder) {
+    FolderCheck check;
+    check.folder = std::move(folder);
+    return check;
 }
 
 // path made absolute against the working directory, "." and ".." taken out lexically and
@@ -114,10 +122,10 @@ FolderCheck checkFolder(const std::filesystem::path& path) {
         if (const int err = listError(pictures))
             return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.")
                               .arg(ShownPath(pictures), reason(err)));
-        return {folder, QString()};
+        return accept(folder);
     }
     if (hasPlantFolder(folder))
-        return {folder, QString()};
+        return accept(folder);
 
     const bool holdsSets =
         isDirectory(folder / "0") || isDirectory(folder / "2") || isDirectory(folder / "3");
@@ -125,7 +133,7 @@ FolderCheck checkFolder(const std::filesystem::path& path) {
         // The quiz reads <parent>/obr/..., so the parent serves only when this is its obr/.
         const std::filesystem::path parent = folder.parent_path();
         if (sameEntry(parent / "obr", folder))
-            return {parent, QString()};
+            return accept(parent);
         return refuse(
             QStringLiteral("Ve složce „%1“ jsou složky s fotografiemi (0, 2, 3), ale kvíz "
                            "je hledá ve složce, která se jmenuje obr. Přejmenujte ji na "

@@ -1,5 +1,6 @@
-// Checks the teachers' guide's file table against the catalogue: the rows between the table's
-// header and its end marker must be exactly the ones the catalogue gives, in item order.
+// Checks the teachers' guide's table of plants, their Latin names and files against the
+// catalogue: the rows between the table's header and its end marker must be exactly the ones the
+// catalogue gives, in item order.
 // Usage: kvetlor_guide_table GUIDE.md. On a mismatch it prints the rows it expects.
 #include "quiz/Catalogue.h"
 
@@ -13,8 +14,10 @@ namespace {
 std::vector<std::string> ExpectedRows() {
     std::vector<std::string> rows;
     for (int item = 0; item < kvetlor::ItemCount; ++item) {
+        const auto index = static_cast<std::size_t>(item);
         std::string row = "| " + std::to_string(item) + " | " +
-                          std::string(kvetlor::ItemNames[static_cast<std::size_t>(item)]) + " |";
+                          std::string(kvetlor::ItemNames[index]) + " | *" +
+                          std::string(kvetlor::LatinNames[index]) + "* |";
         for (kvetlor::PictureSet set : kvetlor::PictureSets)
             row +=
                 kvetlor::HasPicture(set, item) ? " `" + std::to_string(item) + ".jpg` |" : " – |";
