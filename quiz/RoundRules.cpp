@@ -41,18 +41,29 @@ int FirstItem(const RoundState& state, const SeedSource& seed) {
     return empty.CurrentItem;
 }
 
-void BeginRound(RoundState& state, const SeedSource& seed) {
+namespace {
+
+// Everything but the first item, which a full round and a practice choose each their own way.
+void ClearRound(RoundState& state) {
     state.QuestionNo = 0;
     state.WrongCount = 0;
     state.AskedItems.fill(0);
-    state.CurrentItem = FirstItem(state, seed);
+    state.CurrentItem = 0;
     state.NextItem = -1;
     state.Answers.clear();
     state.PracticeOrder.clear();
 }
 
+} // namespace
+
+void BeginRound(RoundState& state, const SeedSource& seed) {
+    ClearRound(state);
+    state.CurrentItem = FirstItem(state, seed);
+}
+
 void BeginPractice(RoundState& state, const std::vector<int>& items, const SeedSource& seed) {
-    BeginRound(state, seed);
+    // Not BeginRound: with item 0 left out its draw would take a seed the order's shuffle needs.
+    ClearRound(state);
     state.PracticeOrder = items;
     std::mt19937 generator(seed());
     std::shuffle(state.PracticeOrder.begin(), state.PracticeOrder.end(), generator);
