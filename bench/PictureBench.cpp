@@ -1,6 +1,7 @@
 // Speed of the picture path against bare libjpeg and Qt's own JPEG reader, on photo-like files of
 // 12, 48 and 200 MP made here. Prints the medians' ratios at the end.
 
+#include "Medians.h"
 #include "QtFixtures.h"
 #include "QuestionPicturesProbe.h"
 #include "pictures/ImagePool.h"
@@ -568,10 +569,7 @@ public:
         : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        KeepMedians(runs, medians_);
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quiz/Album.h"
+#include "quiz/PlantNames.h"
 
 #include <filesystem>
 #include <string>
@@ -11,7 +12,7 @@ namespace kvetlor {
 
 // What a look through a folder of photographs found: its layout, the photographs it holds, and
 // each thing a teacher should hear about before a round. Made on a worker thread: every call in
-// it may wait on the file system.
+// it may wait on the file system. Every path in it is relative to the folder looked through.
 struct FolderSurvey {
     enum class Layout {
         Sets,         // obr/ with its 0/, 2/ and 3/, files named by item number
@@ -62,6 +63,11 @@ struct FolderSurvey {
 // Looks through folder (absolute): obr/ when it is there, else its folders named after plants.
 // Photographs are checked by their headers, never decoded; only regular files are opened.
 FolderSurvey SurveyFolder(const std::filesystem::path& folder);
+
+// How a folder's name is matched to a plant: MatchPlantName, or a stand-in for a test of the
+// survey itself.
+using PlantNameMatcher = PlantMatch (*)(std::string_view name);
+FolderSurvey SurveyFolder(const std::filesystem::path& folder, PlantNameMatcher match);
 
 // The one summary a teacher sees, in Czech (UTF-8), naming the folder as shownFolder; empty
 // when the survey found nothing to tell.
