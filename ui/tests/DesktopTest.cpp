@@ -182,7 +182,7 @@ void DesktopTest::f1ShowsTheTeachersGuide() {
         QVERIFY(shown->windowTitle().contains(QStringLiteral("Návod pro učitele")));
         const auto* text = shown->findChild<QTextBrowser*>();
         QVERIFY(
-            text->toPlainText().contains(QStringLiteral("Jak má složka s fotografiemi vypadat")));
+            text->toPlainText().contains(QStringLiteral("Jak připravit složku s fotografiemi")));
         QTest::keyClick(shown, Qt::Key_Escape);
         QTRY_VERIFY(!shown->isVisible());
         QVERIFY(window->isVisible());
