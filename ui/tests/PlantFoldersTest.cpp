@@ -1,7 +1,7 @@
 // The quiz window on a teacher's folder of plant folders: each question shows up to three of its
 // plant's photographs, drawn anew each round; plants without any are never asked, and the round
 // and its score are as long as the plants that are; the review and the practice show what the
-// question showed.
+// question showed; on obr/, what the folder check named is not told again.
 #include "pictures/PhotoFolder.h"
 #include "pictures/PictureBox.h"
 #include "quiz/Catalogue.h"
@@ -220,6 +220,32 @@ private slots:
         QCOMPARE(w.item(), missed);
         QCOMPARE(Shown(w), shownAtQuestion);
         QVERIFY(w.errors.texts().isEmpty());
+    }
+
+    // In obr/, checked when chosen: a file the check named missing is not told again at its
+    // question, its box stays hidden; a file that breaks after the check is told as always.
+    void checkedSetsTellOnlyWhatChangedSince() {
+        folders_.reset();
+        testing::PictureFolder sets;
+        sets.remove(PictureSet::Set3, 2);
+        const FolderSurvey survey = SurveyFolder(std::filesystem::current_path());
+        QCOMPARE(survey.missingFiles.size(), std::size_t{1});
+        sets.write(PictureSet::Set0, 2, {});
+
+        PlantWindows w(survey.album);
+        QVERIFY(!w.form2.RoundLength->isVisibleTo(&w.form2));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        Enter(w.form2);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        for (int press = 0; press < 3 * ItemCount && w.item() != 2; ++press) {
+            AwaitPictures();
+            Enter(w.form1);
+        }
+        QCOMPARE(w.item(), 2);
+        QTRY_COMPARE(w.errors.texts().size(), 1);
+        QVERIFY(w.errors.texts().front().contains(QStringLiteral("JPEG error")));
+        QVERIFY(w.form1.box(PictureSet::Set2)->isVisibleTo(&w.form1));
+        QVERIFY(!w.form1.box(PictureSet::Set3)->isVisibleTo(&w.form1));
     }
 
 private:
