@@ -1,5 +1,6 @@
 // The check of a chosen folder of 18 plant folders × 20 photographs on the local disk, against
-// listing the same folders alone. Prints the medians' ratio at the end.
+// listing the same folders alone, and the draw of a round's photographs from it. Prints the
+// medians' ratios at the end.
 
 #include "Medians.h"
 #include "pictures/PhotoFolder.h"
@@ -102,6 +103,15 @@ void BM_SurveyFolder(benchmark::State& state) {
     }
 }
 
+// What the press that ends a round adds to choose the next round's photographs: up to three of
+// every plant's twenty.
+void BM_DrawRound(benchmark::State& state) {
+    const Album album = SurveyFolder(Tree().root()).album;
+    std::uint32_t seed = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(album.draw(++seed));
+}
+
 // Keeps the medians, so that the ratio is printed after the table.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -120,7 +130,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Tree();
     for (auto* b : {benchmark::RegisterBenchmark("BM_ListTree", BM_ListTree),
-                    benchmark::RegisterBenchmark("BM_SurveyFolder", BM_SurveyFolder)})
+                    benchmark::RegisterBenchmark("BM_SurveyFolder", BM_SurveyFolder),
+                    benchmark::RegisterBenchmark("BM_DrawRound", BM_DrawRound)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -131,6 +142,11 @@ int main(int argc, char** argv) {
                     "alone %.3f ms, ratio %.1f\n",
                     ItemCount, PhotosPerPlant, survey->second * 1e3, list->second * 1e3,
                     survey->second / list->second);
+    if (const auto draw = reporter.medians.find("BM_DrawRound");
+        draw != reporter.medians.end() && list != reporter.medians.end())
+        std::printf("Drawing a round's photographs: %.1f us, %.4f of one 16.7 ms frame, ratio to "
+                    "listing %.3f\n",
+                    draw->second * 1e6, draw->second / 0.0167, draw->second / list->second);
     benchmark::Shutdown();
     return 0;
 }
