@@ -592,12 +592,16 @@ TEST(Orientation, DamagedOrLaterExifBlocksAreIgnored) {
     }
 }
 
-TEST(Guards, ScanBombIsStoppedAtFirstDraw) {
+TEST(Guards, ScanBombIsRefusedAtLoad) {
+    // 190 scans, counted from their headers before any is decoded.
     const Bytes bomb = testing::EncodeManyScans(testing::Quadrants(32, 32));
-    const JpegPicture picture = JpegPicture::FromBytes(bomb);
-    EXPECT_EQ(picture.width(), 32);
-    EXPECT_EQ(picture.decode(), nullptr);
-    EXPECT_EQ(picture.takeDecodeError(), "JPEG error #16");
+    try {
+        JpegPicture::FromBytes(bomb);
+        ADD_FAILURE() << "loaded";
+    } catch (const PictureError& e) {
+        EXPECT_STREQ(e.what(), "JPEG error #16");
+    }
+    EXPECT_EQ(DecodeJpeg(bomb.data(), bomb.size()).error, "JPEG error #16");
 }
 
 TEST(Guards, ProgressiveFileWithinTheScanLimitDecodes) {

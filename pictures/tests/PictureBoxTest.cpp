@@ -293,8 +293,7 @@ TEST_F(PictureBoxTest, PaintWithoutMemoryForTheScaledImageDrawsNothing) {
     if (!testing::LowMemorySupported())
         GTEST_SKIP() << "a sanitizer's allocator cannot fail an allocation";
     // 36 MB decoded, then 144 MB to scale into, with 100 MB to spare.
-    const Bytes grey = testing::Resized(
-        EncodeJpeg(testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })), 6000, 6000);
+    const Bytes grey = testing::RealPhoto(6000, 6000, {.grey = true});
     PictureBox box;
     box.resize(6000, 6000);
     box.setPicture(JpegPicture::FromBytes(grey));
