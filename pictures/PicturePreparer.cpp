@@ -187,6 +187,14 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                                                              std::shared_ptr<Job> basis) {
     auto job = std::make_shared<Job>();
     job->request = request;
+    if (workers_->saturated()) {
+        // As many reads given up on as threads may be spent on them, none returned: the share
+        // does not answer, and a read now would only hold up another thread.
+        job->result = NotResponding(request.path);
+        job->finished.store(true, std::memory_order_release);
+        link_->tellDone();
+        return job;
+    }
     job->task =
         workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance), slot,
                        ahead, pool = pool_, link = link_] {
