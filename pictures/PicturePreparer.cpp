@@ -197,7 +197,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
     }
     job->task =
         workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance), slot,
-                       ahead, pool = pool_, link = link_] {
+                       ahead, pool = pool_, folder = folder_, link = link_] {
             try {
                 work->stamp = StampOf(work->path, work->watch);
                 if (basis && basis->stamp.sameAs(work->stamp)) {
@@ -206,7 +206,8 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                     work->result = std::move(basis->result);
                     work->result.ahead = true;
                 } else {
-                    work->result.picture = JpegPicture::Load(work->path, &work->watch);
+                    work->result.picture =
+                        JpegPicture::Load(work->path, &work->watch, folder.get());
                     try {
                         allowance->admit(slot, work->result.picture.cost(
                                                    work->request.shownSize(work->result.picture)));
