@@ -7,6 +7,7 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kvetlor {
 namespace {
@@ -16,6 +17,8 @@ using namespace std::chrono_literals;
 // Every look at a folder that never answers holds a thread; past a few, a look is not made.
 TEST(AskFileSystem, CallsThatDoNotReturnHoldAFewThreadsAtMost) {
     testing::Gate stalled;
+    // A sanitizer's own helper thread starts with the first thread: not one to count.
+    std::thread([] {}).join();
     const testing::StartedThreads started;
     std::atomic<int> calls{0};
     int answered = 0;
