@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -23,34 +22,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Gradients, soft blobs and grain: compresses like a photograph, not like a test card.
-RawImage PhotoLike(int w, int h) {
-    RawImage image{w, h, PixelLayout::Rgb, {}};
-    image.pixels.resize(std::size_t(w) * std::size_t(h) * 3);
-    std::uint32_t noise = 12345;
-    std::uint8_t* p = image.pixels.data();
-    for (int y = 0; y < h; ++y) {
-        const double fy = static_cast<double>(y) / h;
-        for (int x = 0; x < w; ++x) {
-            const double fx = static_cast<double>(x) / w;
-            const double blob = std::sin(fx * 17.0) * std::cos(fy * 11.0 + fx * 3.0);
-            const double base[3] = {90 + 80 * fy + 40 * blob, 120 + 70 * fx - 30 * blob,
-                                    60 + 60 * (1 - fy) + 50 * blob * fx};
-            for (const double b : base) {
-                noise = noise * 1664525u + 1013904223u;
-                const double v = b + static_cast<double>(noise >> 26) - 32.0;
-                *p++ = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
-        }
-    }
-    return image;
-}
-
 Bytes Photo(int w, int h, bool progressive) {
     JpegWriteOptions options;
     options.quality = 90;
     options.progressive = progressive;
-    return EncodeJpeg(PhotoLike(w, h), options);
+    return EncodeJpeg(testing::PhotoLike(w, h), options);
 }
 
 // A tiny file whose header claims w × h pixels, coded in scans scans.
@@ -75,6 +51,8 @@ const std::vector<Case>& Cases() {
         {"photo_50MP_progressive", [] { return Photo(8192, 6144, true); }},
         {"arith_progressive_16384sq_98scans",
          [] { return Crafted(PixelLayout::Rgb, 16384, 16384, 98, true); }},
+        {"arith_progressive_10000sq_100scans",
+         [] { return Crafted(PixelLayout::Rgb, 10000, 10000, 100, true); }},
         {"arith_cmyk_16384sq_98scans",
          [] { return Crafted(PixelLayout::Cmyk, 16384, 16384, 98, true); }},
         {"arith_grey_8192sq_64scans",

@@ -37,10 +37,13 @@ struct Session {
     std::size_t exifSize;
     unsigned char exif[MaxMarkerPayload];
     JDIMENSION rowsDone;
-    // The work budget, the work counted so far and the scan it was last counted for.
+    // The work budget, the work counted so far and the scan it was last counted for; of it, the
+    // scans' work as their headers told it beforehand, and the work of the scans started so far.
     std::uint64_t workBudget;
     std::uint64_t work;
     int scanCounted;
+    std::uint64_t scansCounted;
+    std::uint64_t scansSeen;
     // The grey quantiser's levels, copied out of libjpeg's pool before finishing frees it.
     unsigned char levels[256];
     int levelCount;
@@ -82,7 +85,8 @@ std::uint64_t scanWork(const jpeg_decompress_struct& cinfo) {
 }
 
 // Stops a file with so many scans that decoding it would take minutes, and one whose scans
-// together overrun the work budget, each as its scan starts. libjpeg calls this at every row
+// together overrun the work budget, each as its scan starts: the scans' headers were counted
+// before decoding, so this only stops what that count missed. libjpeg calls this at every row
 // of input it absorbs.
 void progressMonitor(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor)
@@ -93,7 +97,11 @@ void progressMonitor(j_common_ptr cinfo) {
     Session& s = sessionOf(cinfo);
     if (d->input_scan_number != s.scanCounted) {
         s.scanCounted = d->input_scan_number;
-        s.work += scanWork(*d);
+        s.scansSeen += scanWork(*d);
+        if (s.scansSeen > s.scansCounted) {
+            s.work += s.scansSeen - s.scansCounted;
+            s.scansCounted = s.scansSeen;
+        }
         if (s.work > s.workBudget)
             fail(cinfo, JERR_IMAGE_TOO_BIG);
     }
@@ -383,6 +391,8 @@ public:
         s.workBudget = 0;
         s.work = 0;
         s.scanCounted = 0;
+        s.scansCounted = 0;
+        s.scansSeen = 0;
         s.levelCount = 0;
     }
     ~Decoder() { jpeg_destroy_decompress(&s_->cinfo); }
@@ -419,6 +429,67 @@ std::uint64_t roundUp(std::uint64_t n, std::uint64_t step) {
     return step == 0 ? n : (n + step - 1) / step * step;
 }
 
+// The work of a scan whose header is at the start of header (after its length) and holds size
+// bytes: as scanWork, from the components it names. Nothing for a header libjpeg would reject
+// anyway.
+std::uint64_t scanHeaderWork(const jpeg_decompress_struct& cinfo, const std::uint8_t* header,
+                             std::size_t size) {
+    if (size < 1)
+        return 0;
+    const std::size_t count = header[0];
+    if (size < 1 + 2 * count + 3)
+        return 0;
+    std::uint64_t blocks = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            if (cinfo.comp_info[c].component_id == header[1 + 2 * i])
+                blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} *
+                          cinfo.comp_info[c].height_in_blocks;
+    const int ss = header[1 + 2 * count];
+    const int se = header[2 + 2 * count];
+    const int band = se >= ss ? se - ss + 1 : 1;
+    return blocks * static_cast<std::uint64_t>(band) * (multiScan(cinfo) ? 2u : 1u);
+}
+
+struct LaterScans {
+    int count = 0;
+    std::uint64_t work = 0;
+};
+
+// The scans after the first, from their headers, before any of them is decoded: the markers are
+// walked from where the header ended, skipping the coded data between them (in which a 0xFF is
+// followed by 0 or a restart marker). Linear in the file's size.
+LaterScans laterScans(const jpeg_decompress_struct& cinfo, const std::uint8_t* data,
+                      std::size_t size) {
+    LaterScans later;
+    std::size_t at = size - cinfo.src->bytes_in_buffer;
+    while (at + 1 < size) {
+        const void* next = std::memchr(data + at, 0xff, size - at - 1);
+        if (next == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - data);
+        const std::uint8_t m = data[at + 1];
+        if (m == 0xff) {
+            ++at;
+            continue;
+        }
+        if (m == 0x00 || (m >= JPEG_RST0 && m <= JPEG_RST0 + 7) || m == 0x01) {
+            at += 2;
+            continue;
+        }
+        if (m == JPEG_EOI || at + 4 > size)
+            break;
+        const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
+        if (m == 0xda) {
+            ++later.count;
+            const std::size_t payload = std::min(length < 2 ? 0 : length - 2, size - at - 4);
+            later.work += scanHeaderWork(cinfo, data + at + 4, payload);
+        }
+        at += 2 + length;
+    }
+    return later;
+}
+
 // What the header in cinfo tells of the cost of decoding, with our output settings.
 CostBasis basisOf(j_decompress_ptr cinfo) {
     CostBasis basis;
@@ -438,7 +509,8 @@ CostBasis basisOf(j_decompress_ptr cinfo) {
     }
     if (multiScan(*cinfo))
         basis.coefficientBytes = paddedBlocks * sizeof(JBLOCK);
-    basis.firstScanWork = scanWork(*cinfo);
+    basis.scansWork = scanWork(*cinfo);
+    basis.scans = 1;
     return basis;
 }
 
@@ -449,18 +521,28 @@ CostBasis readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t siz
         throw PictureError(jpegError(code));
     if (tooLarge(s.cinfo))
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
-    return basisOf(&s.cinfo);
+    CostBasis basis = basisOf(&s.cinfo);
+    const LaterScans later = laterScans(s.cinfo, data, size);
+    basis.scans += later.count;
+    basis.scansWork += later.work;
+    if (basis.scans > MaxScans)
+        throw PictureError(jpegError(JERR_BAD_PROGRESSION));
+    return basis;
 }
 
-// Checks the cost of decoding the header read for wanted (as stored) against the budget, and
-// sets the work budget the scans are held to. Nothing large is allocated before this.
-DecodeCost admit(Session& s, const CostBasis& basis, PixelSize wanted, const DecodeBudget& budget) {
+// Checks the cost of decoding the header read from size bytes for wanted (as stored) against the
+// budget, and sets the work budget the scans are held to. Nothing large is allocated before this.
+DecodeCost admit(Session& s, const CostBasis& basis, std::size_t size, PixelSize wanted,
+                 const DecodeBudget& budget) {
     const DecodeCost cost = basis.at(wanted);
-    if (!FitsBudget(cost, budget))
+    if (!FitsBudget(cost, budget) ||
+        basis.at({1, 1}).work / std::max<std::size_t>(size, 1) > budget.workPerByte)
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
     s.workBudget = budget.work;
     s.work = cost.work;
     s.scanCounted = s.cinfo.input_scan_number;
+    s.scansCounted = basis.scansWork;
+    s.scansSeen = scanWork(s.cinfo);
     return cost;
 }
 
@@ -498,9 +580,9 @@ DecodeCost CostBasis::at(PixelSize wanted) const {
             decodedWidth * static_cast<std::uint64_t>(outputChannels) * 16 + decodedWidth * 8 +
             std::uint64_t(wanted.width) * static_cast<std::uint64_t>(channels) * 20;
     }
-    // The first scan, then the inverse transform and colour conversion of every sample: a
-    // block gives scale × scale of them.
-    cost.work = firstScanWork + blocks * scale * scale;
+    // The scans, then the inverse transform and colour conversion of every sample: a block
+    // gives scale × scale of them.
+    cost.work = scansWork + blocks * scale * scale;
     return cost;
 }
 
@@ -569,7 +651,7 @@ JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const Deco
     JpegHeader header;
     header.basis = readHeader(decoder, data, size);
     // The least any decode of it needs: one pixel.
-    admit(decoder.session(), header.basis, {1, 1}, budget);
+    admit(decoder.session(), header.basis, size, {1, 1}, budget);
     header.cost = header.basis.at({});
     const Session& s = decoder.session();
     header.width = static_cast<int>(s.cinfo.image_width);
@@ -600,7 +682,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
         wanted = shown.empty() ? PixelSize{fullWidth, fullHeight}
                                : PixelSize{std::min(shown.width, fullWidth),
                                            std::min(shown.height, fullHeight)};
-        admit(s, basis, wanted, budget);
+        admit(s, basis, size, wanted, budget);
     } catch (const PictureError& e) {
         result.error = e.what();
         return result;

@@ -14,6 +14,15 @@ namespace kvetlor {
 // Guards against input that would take too long or too much memory; libjpeg leaves them to us.
 inline constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 28;
 inline constexpr int MaxScans = 100;
+// Work per byte of file that no photograph comes near, at the least size it can be decoded at.
+// Photo-like pictures written by libjpeg at quality 50 to 95, baseline or progressive (its simple
+// progression), 4:2:0 or 4:4:4, Huffman or arithmetic coded, come to at most about 1,900 units
+// a byte: a smooth one at quality 50, progressive and arithmetic coded; baseline Huffman stays
+// below 110, and grain or a higher quality only lowers it. A file far beyond it is a small one
+// that claims a large picture or many scans (a crafted 2 KB file of 10000 x 10000 pixels:
+// 300,000 and more): its data ends early and libjpeg decodes the rest from nothing, at the full
+// cost of its size.
+inline constexpr std::uint64_t MaxWorkPerByte = 8192;
 
 // libjpeg's message code for a failed allocation; ours report it too.
 inline constexpr int JpegOutOfMemory = 54;
@@ -37,7 +46,8 @@ struct DecodeCost {
     std::uint64_t scratchBytes = 0;
     // Coefficients the decoder reads, each scan's band of each block (counted twice in a file of
     // several scans), plus every sample once for the output: units of about equal time. The
-    // header knows the first scan only; the others are counted as they start.
+    // scans are counted from their headers, found before anything is decoded, and again as
+    // they start.
     std::uint64_t work = 0;
 
     std::uint64_t peakBytes() const { return imageBytes + scratchBytes; }
@@ -50,6 +60,8 @@ DecodeCost Combine(const DecodeCost& a, const DecodeCost& b);
 struct DecodeBudget {
     std::uint64_t bytes = 0;
     std::uint64_t work = 0;
+    // Of a file, at the least size it can be decoded at; a question's pictures have none.
+    std::uint64_t workPerByte = ~std::uint64_t{0};
 };
 
 // Every photograph a phone or camera writes today fits, even at full size: a 200 MP baseline
@@ -57,14 +69,14 @@ struct DecodeBudget {
 // progressive one 476 M and 302 MB; decoded for a box the 200 MP one costs 305 M and under
 // 1 MB. Refused: what would need more than 1 GiB, or more than about 2 s of decoding here,
 // where a unit of work takes about 3 ns (budget_bench measures both).
-inline constexpr DecodeBudget FileBudget{std::uint64_t{1} << 30, 640'000'000};
+inline constexpr DecodeBudget FileBudget{std::uint64_t{1} << 30, 640'000'000, MaxWorkPerByte};
 // A question's photographs together (and, while the next question is prepared, both questions'):
 // 512 MiB and a file's work for each, so that at full size a question of 100 MP photographs
 // fits and one of 200 MP photographs does not; decoded for their boxes both fit.
 inline constexpr DecodeBudget QuestionBudget{std::uint64_t{PicturesPerQuestion} << 29,
                                              std::uint64_t{PicturesPerQuestion} * FileBudget.work};
 // No budget at all: for measuring what a file would cost without one.
-inline constexpr DecodeBudget NoBudget{~std::uint64_t{0}, ~std::uint64_t{0}};
+inline constexpr DecodeBudget NoBudget{~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
 
 bool FitsBudget(const DecodeCost& cost, const DecodeBudget& budget);
 
@@ -82,12 +94,13 @@ struct CostBasis {
     // CMYK).
     int channels = 0;
     int outputChannels = 0;
-    // DCT blocks of all components, the first scan's work, and the whole-image coefficient
-    // buffers of a file of several scans (the same at every scale: they hold the file's
-    // coefficients, not its pixels).
+    // DCT blocks of all components, the work of all the scans whose headers the file holds, and
+    // the whole-image coefficient buffers of a file of several scans (the same at every scale:
+    // they hold the file's coefficients, not its pixels).
     std::uint64_t blocks = 0;
-    std::uint64_t firstScanWork = 0;
+    std::uint64_t scansWork = 0;
     std::uint64_t coefficientBytes = 0;
+    int scans = 0;
 
     // The scale/8 DecodeJpeg decodes at for wanted (as stored, no larger than the file), and
     // the output it gives.
@@ -111,10 +124,11 @@ struct JpegHeader {
     DecodeCost costFor(PixelSize shown) const;
 };
 
-// Reads the markers up to the first scan. Throws PictureError ("JPEG error #N") for what libjpeg
-// rejects, and "JPEG error #41" for an image of more than MaxPixels pixels or one whose cost
-// does not fit the budget however small it is shown: what it costs at full size is checked when
-// it is decoded at that size.
+// Reads the markers up to the first scan, and the later scans' headers. Throws PictureError
+// ("JPEG error #N") for what libjpeg rejects, "JPEG error #16" for more than MaxScans scans, and
+// "JPEG error #41" for an image of more than MaxPixels pixels or one whose cost (its work per
+// byte too) does not fit the budget however small it is shown: what it costs at full size is
+// checked when it is decoded at that size.
 JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size,
                           const DecodeBudget& budget = FileBudget);
 

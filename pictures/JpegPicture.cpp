@@ -48,10 +48,11 @@ JpegPicture JpegPicture::FromBytes(std::vector<std::uint8_t> bytes) {
     }
 }
 
-JpegPicture JpegPicture::Load(const std::filesystem::path& path, ReadWatch* watch) {
+JpegPicture JpegPicture::Load(const std::filesystem::path& path, ReadWatch* watch,
+                              WorkingFolder* folder) {
     if (!HasJpegExtension(path))
         throw PictureError("Unknown picture file extension (" + path.extension().string() + ")");
-    return FromBytes(ReadPictureFile(path, watch));
+    return FromBytes(ReadPictureFile(path, watch, folder));
 }
 
 JpegPicture JpegPicture::resizedFor() const {

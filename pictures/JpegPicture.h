@@ -14,8 +14,9 @@
 
 namespace kvetlor {
 
-struct DecodeCost; // pictures/JpegCodec.h
-class ReadWatch;   // pictures/PictureFile.h
+struct DecodeCost;   // pictures/JpegCodec.h
+class ReadWatch;     // pictures/PictureFile.h
+class WorkingFolder; // pictures/PictureFile.h
 
 // A decoded JPEG at the size it was decoded for, as stored in the file (the orientation is
 // applied when drawing).
@@ -60,10 +61,11 @@ public:
     // An empty picture: nothing to draw.
     JpegPicture() = default;
 
-    // Reads the file at path (relative to the working directory) and its header, marking each
-    // call to the file system in watch when one is given. Throws PictureError with the message
-    // for the user.
-    static JpegPicture Load(const std::filesystem::path& path, ReadWatch* watch = nullptr);
+    // Reads the file at path (relative to the working directory, through folder when one is
+    // given) and its header, marking each call to the file system in watch when one is given.
+    // Throws PictureError with the message for the user.
+    static JpegPicture Load(const std::filesystem::path& path, ReadWatch* watch = nullptr,
+                            WorkingFolder* folder = nullptr);
     // The same for bytes already in memory; an empty vector gives a 0 × 0 picture whose decoding
     // fails, as an empty file does.
     static JpegPicture FromBytes(std::vector<std::uint8_t> bytes);

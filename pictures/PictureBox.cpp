@@ -91,7 +91,14 @@ void PictureBox::paintEvent(QPaintEvent*) {
                 scaled.bytesPerLine() / 4);
     // Painting in device coordinates, so the image is copied pixel for pixel.
     painter.setWorldTransform(toDevice.inverted());
-    painter.drawImage(topLeft, scaled);
+    // Qt 6's raster engine shares a fill of more than 95 rows out over its global thread pool and
+    // waits for the parts; where no thread can be started (a process at its memory or thread
+    // limit) a part handed to a thread that never started is never done, and the window would
+    // freeze here. A band of at most 64 rows is one part, filled on this thread.
+    constexpr int bandRows = 64;
+    for (int y = 0; y < dh; y += bandRows)
+        painter.drawImage(QPoint(topLeft.x(), topLeft.y() + y), scaled,
+                          QRect(0, y, dw, std::min(bandRows, dh - y)));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -46,6 +46,60 @@ bool ReadWatch::abandon() {
 
 namespace {
 
+bool mountGone(int err) {
+    return err == ENOTCONN || err == ESTALE;
+}
+
+} // namespace
+
+WorkingFolder::WorkingFolder()
+    : WorkingFolder(Calls{[] {
+                              std::error_code ec;
+                              std::filesystem::path now = std::filesystem::current_path(ec);
+                              return ec ? std::filesystem::path() : now;
+                          },
+                          [](const std::filesystem::path& folder) {
+                              return ::chdir(folder.c_str()) == 0 ? 0 : errno;
+                          },
+                          [](const std::filesystem::path& path, int flags) {
+                              return ::open(path.c_str(), flags);
+                          }}) {}
+
+WorkingFolder::WorkingFolder(Calls calls)
+    : calls_(std::move(calls)) {}
+
+std::filesystem::path WorkingFolder::absolute(const std::filesystem::path& path) {
+    if (path.is_absolute())
+        return path.lexically_normal();
+    std::filesystem::path now = calls_.current();
+    const std::scoped_lock hold(lock_);
+    if (!now.empty())
+        lastSeen_ = std::move(now);
+    return lastSeen_.empty() ? path : (lastSeen_ / path).lexically_normal();
+}
+
+int WorkingFolder::open(const std::filesystem::path& path, int flags) {
+    if (!path.is_absolute())
+        absolute(path);
+    const int fd = calls_.open(path, flags);
+    if (fd >= 0 || !mountGone(errno) || path.is_absolute())
+        return fd;
+    const int err = errno;
+    std::filesystem::path folder;
+    {
+        const std::scoped_lock hold(lock_);
+        folder = lastSeen_;
+    }
+    // Entered again by its path, the folder is the live mount's, for every later call too.
+    if (folder.empty() || calls_.enter(folder) != 0) {
+        errno = err;
+        return -1;
+    }
+    return calls_.open(path, flags);
+}
+
+namespace {
+
 // Small enough that a slow file system (a few hundred kilobytes a second) still answers each
 // piece well within the time the quiz waits, large enough to cost nothing on a local disk.
 constexpr std::size_t ReadPiece = 256 * 1024;
@@ -121,10 +175,12 @@ std::filesystem::path caseVariant(const std::filesystem::path& path, ReadWatch& 
 // Opens path for reading; when it does not exist, its case variant (the exact name always
 // wins, since it is tried first). Errors keep errno of the first attempt unless a variant was
 // found and failed on its own.
-int openPicture(const std::filesystem::path& path, ReadWatch& watch) {
+int openPicture(const std::filesystem::path& path, ReadWatch& watch, WorkingFolder* folder) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const auto open = [&](const std::filesystem::path& name) {
-        return Watched(watch, path, [&] { return ::open(name.c_str(), flags); });
+        return Watched(watch, path, [&] {
+            return folder != nullptr ? folder->open(name, flags) : ::open(name.c_str(), flags);
+        });
     };
     const int fd = open(path);
     if (fd >= 0 || errno != ENOENT)
@@ -175,8 +231,8 @@ std::optional<std::string> toUtf8(const std::string& text, const char* from) {
     return out;
 }
 
-[[noreturn]] void refuse(const std::filesystem::path& path, int err) {
-    throw PictureError(CannotOpenMessage(path, err));
+[[noreturn]] void refuse(const std::filesystem::path& path, int err, WorkingFolder* folder) {
+    throw PictureError(CannotOpenMessage(folder != nullptr ? folder->absolute(path) : path, err));
 }
 
 } // namespace
@@ -216,13 +272,17 @@ bool HasJpegExtension(const std::filesystem::path& path) {
     return ext == ".jpg" || ext == ".jpeg";
 }
 
-std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path, ReadWatch* watch) {
+std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path, ReadWatch* watch,
+                                          WorkingFolder* folder) {
+    const auto refuse = [&](const std::filesystem::path& name, int err) {
+        kvetlor::refuse(name, err, folder);
+    };
     ReadWatch unwatched;
     ReadWatch& calls = watch != nullptr ? *watch : unwatched;
     // Non-blocking, so that opening a FIFO without a writer returns at once; what it names is
     // checked on the open descriptor before anything is read. Messages name the path asked for,
     // also when a case variant was opened.
-    FileDescriptor fd(openPicture(path, calls));
+    FileDescriptor fd(openPicture(path, calls, folder));
     if (fd.get() < 0)
         refuse(path, errno);
     struct stat st {};

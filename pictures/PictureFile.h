@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,14 +50,49 @@ private:
     std::atomic<bool> abandoned_{false};
 };
 
+// The working folder the photographs' relative paths are read in, by the absolute path it was
+// last seen at. A share that goes away and is mounted again at the same path leaves the process's
+// working folder on the dead mount: every call fails with ENOTCONN (or ESTALE), and its path can
+// no longer be told. Only the path remembered leads to the live mount. Shared by the threads that
+// read; the calls are a seam for the tests.
+class WorkingFolder {
+public:
+    struct Calls {
+        // The working folder's absolute path; empty when it cannot be told.
+        std::function<std::filesystem::path()> current;
+        // Makes path the working folder; 0 or the error number.
+        std::function<int(const std::filesystem::path&)> enter;
+        // open(2) of a path that may be relative.
+        std::function<int(const std::filesystem::path&, int)> open;
+    };
+
+    // The process's own working folder.
+    WorkingFolder();
+    explicit WorkingFolder(Calls calls);
+
+    // path made absolute against the working folder, or the one last seen when that cannot be
+    // told.
+    std::filesystem::path absolute(const std::filesystem::path& path);
+    // Opens path with flags; when that fails as on a mount that went away, enters the folder
+    // again by the path last seen and tries once more. errno as the last attempt left it.
+    int open(const std::filesystem::path& path, int flags);
+
+private:
+    Calls calls_;
+    std::mutex lock_;
+    std::filesystem::path lastSeen_; // under lock_
+};
+
 // Reads the whole file at path. When path does not exist, the one entry beside it whose name
 // differs only in ASCII case is read instead ("0.JPG" for "0.jpg"; the first in byte order if
 // several). Only a regular file is read; a directory, FIFO or device is refused without reading.
 // Throws PictureError("Cannot open file "<absolute path>". <reason>"). Each call to the file
 // system is marked in watch, when one is given; reads go in pieces, each a call of its own, so a
-// slow file system shows progress between them.
+// slow file system shows progress between them. A relative path is opened through folder when
+// one is given, which also makes it absolute for the messages.
 std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path,
-                                          ReadWatch* watch = nullptr);
+                                          ReadWatch* watch = nullptr,
+                                          WorkingFolder* folder = nullptr);
 
 // The path as text for the user, in UTF-8: as it is when it is UTF-8, else decoded from the
 // character set the desktop names for file names (G_FILENAME_ENCODING) or Windows-1250.

@@ -187,9 +187,17 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                                                              std::shared_ptr<Job> basis) {
     auto job = std::make_shared<Job>();
     job->request = request;
+    if (workers_->saturated()) {
+        // As many reads given up on as threads may be spent on them, none returned: the share
+        // does not answer, and a read now would only hold up another thread.
+        job->result = NotResponding(request.path);
+        job->finished.store(true, std::memory_order_release);
+        link_->tellDone();
+        return job;
+    }
     job->task =
         workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance), slot,
-                       ahead, pool = pool_, link = link_] {
+                       ahead, pool = pool_, folder = folder_, link = link_] {
             try {
                 work->stamp = StampOf(work->path, work->watch);
                 if (basis && basis->stamp.sameAs(work->stamp)) {
@@ -198,7 +206,8 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                     work->result = std::move(basis->result);
                     work->result.ahead = true;
                 } else {
-                    work->result.picture = JpegPicture::Load(work->path, &work->watch);
+                    work->result.picture =
+                        JpegPicture::Load(work->path, &work->watch, folder.get());
                     try {
                         allowance->admit(slot, work->result.picture.cost(
                                                    work->request.shownSize(work->result.picture)));

@@ -3,6 +3,7 @@
 #include "pictures/ImagePool.h"
 #include "pictures/JpegCodec.h"
 #include "pictures/JpegPicture.h"
+#include "pictures/PictureFile.h"
 #include "pictures/WorkerThreads.h"
 
 #include <QObject>
@@ -133,6 +134,8 @@ private:
     std::size_t stuckReads() const;
 
     std::shared_ptr<ImagePool> pool_;
+    // Read through by every job, which may outlive the preparer.
+    std::shared_ptr<WorkingFolder> folder_ = std::make_shared<WorkingFolder>();
     std::chrono::milliseconds readTimeout_ = ReadTimeout;
     // The current preparation, one job per file.
     std::vector<std::shared_ptr<Job>> jobs_;

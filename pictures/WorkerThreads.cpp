@@ -11,16 +11,22 @@ struct WorkerThreads::Queue {
     std::deque<std::pair<TaskId, std::function<void()>>> tasks;
     TaskId lastId = 0;
     bool stopping = false;
+    // Threads let go of whose task has not returned, and how many may be.
+    std::size_t letGoRunning = 0;
+    std::size_t letGoBound = 0;
 };
 
 // One thread's place in the set, guarded by the queue's lock.
 struct WorkerThreads::Seat {
     TaskId running = 0;
     bool leaving = false;
+    // Let go of past the bound: kept, but not waited for at the end.
+    bool heldUp = false;
 };
 
-WorkerThreads::WorkerThreads(std::size_t count)
+WorkerThreads::WorkerThreads(std::size_t count, std::size_t letGoBound)
     : queue_(std::make_shared<Queue>()) {
+    queue_->letGoBound = letGoBound;
     threads_.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         startThread();
@@ -34,8 +40,19 @@ WorkerThreads::~WorkerThreads() {
         dropped.swap(queue_->tasks);
     }
     queue_->wake.notify_all();
-    for (auto& [seat, thread] : threads_)
-        thread.join();
+    for (auto& [seat, thread] : threads_) {
+        {
+            const std::scoped_lock hold(queue_->lock);
+            if (seat->heldUp && seat->running != 0) {
+                seat->leaving = true;
+                ++queue_->letGoRunning;
+            }
+        }
+        if (seat->leaving)
+            thread.detach();
+        else
+            thread.join();
+    }
 }
 
 void WorkerThreads::startThread() {
@@ -71,6 +88,11 @@ void WorkerThreads::letGo(TaskId task) {
     });
     if (running == threads_.end())
         return;
+    if (queue_->letGoRunning >= queue_->letGoBound) {
+        running->first->heldUp = true;
+        return;
+    }
+    ++queue_->letGoRunning;
     running->first->leaving = true;
     running->second.detach();
     threads_.erase(running);
@@ -80,6 +102,15 @@ void WorkerThreads::letGo(TaskId task) {
 
 std::size_t WorkerThreads::threadCount() const {
     return threads_.size();
+}
+
+std::size_t WorkerThreads::letGoRunning() const {
+    const std::scoped_lock hold(queue_->lock);
+    return queue_->letGoRunning;
+}
+
+bool WorkerThreads::saturated() const {
+    return letGoRunning() >= queue_->letGoBound;
 }
 
 void WorkerThreads::serve(const std::shared_ptr<Queue>& queue, const std::shared_ptr<Seat>& seat) {
@@ -99,8 +130,11 @@ void WorkerThreads::serve(const std::shared_ptr<Queue>& queue, const std::shared
         task = nullptr;
         const std::scoped_lock hold(queue->lock);
         seat->running = 0;
-        if (seat->leaving)
+        seat->heldUp = false;
+        if (seat->leaving) {
+            --queue->letGoRunning;
             return;
+        }
     }
 }
 

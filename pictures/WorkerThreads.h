@@ -17,13 +17,17 @@ namespace kvetlor {
 // Threads started and ended for every photograph leave the allocator one arena each, fragmented
 // by full-size images; a fixed set keeps the memory a long lesson holds flat. A thread held up by
 // a task that cannot finish (a read the file system never answers) is let go and replaced, so
-// that it neither holds up the others nor the end of the program. Plain std::mutex and
+// that it neither holds up the others nor the end of the program. Threads let go of that have
+// not returned are bounded: past the bound a held-up thread keeps its place, and the owner
+// refuses new work that could stall too (saturated()), so a share that stops answering costs a
+// fixed number of threads however many files are asked of it. Plain std::mutex and
 // condition_variable, so ThreadSanitizer sees every hand-over.
 class WorkerThreads {
 public:
     using TaskId = std::uint64_t;
 
-    explicit WorkerThreads(std::size_t count);
+    // At most letGoBound threads let go of are left running at once.
+    explicit WorkerThreads(std::size_t count, std::size_t letGoBound = DefaultLetGoBound);
     // Tasks still queued are dropped; the running ones finish first, except those let go of.
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
@@ -32,10 +36,19 @@ public:
     TaskId run(std::function<void()> task);
     // A task not yet started is dropped. A running one keeps its thread, which leaves the set
     // when the task returns (if it ever does) and is neither waited for nor counted: a new thread
-    // takes its place. A finished task: nothing.
+    // takes its place, unless as many as the bound are let go of already: then the task keeps
+    // its thread in the set. A finished task: nothing.
     void letGo(TaskId task);
     // Threads serving the queue, those let go of not counted.
     std::size_t threadCount() const;
+    // Threads let go of whose tasks have not returned yet.
+    std::size_t letGoRunning() const;
+    // As many threads let go of as the bound allows: work that may wait on the file system is
+    // better refused than queued behind them.
+    bool saturated() const;
+
+    // Two questions' worth of photographs on a share that stopped answering.
+    static constexpr std::size_t DefaultLetGoBound = 8;
 
 private:
     struct Queue;

@@ -35,14 +35,17 @@ Bytes Crafted(PixelLayout layout, int w, int h, int scans, bool arithmetic) {
     return testing::Resized(testing::EncodeScanScript(small, scans, arithmetic), w, h);
 }
 
-// Camera-like files (4:2:0) of real photographs' sizes; their data ends early, which costs the
-// decoder as much as a full file.
+// Camera-like files (4:2:0) of real photographs' sizes and bytes.
 Bytes Baseline(int w, int h) {
-    return testing::Resized(Photo(), w, h);
+    return testing::RealPhoto(w, h);
 }
 Bytes Progressive(int w, int h) {
-    return testing::Resized(EncodeJpeg(testing::Quadrants(64, 64), {90, true, true, false}), w, h);
+    return testing::RealPhoto(w, h, {.progressive = true});
 }
+
+// As the file budget, without a limit on the work per byte: what a crafted file padded with
+// bytes that cost nothing to decode would meet.
+constexpr DecodeBudget ScansBudget{FileBudget.bytes, FileBudget.work};
 
 std::optional<std::string> LoadError(const Bytes& bytes) {
     try {
@@ -53,9 +56,9 @@ std::optional<std::string> LoadError(const Bytes& bytes) {
     return std::nullopt;
 }
 
-// A file is refused at load when no decode of it fits (its coefficient buffers, its first
-// scan's work), and at its first drawing when the decode for that size does not (the image at
-// full size, the work of all its scans): decoded for a box, a 16384 x 16384 photograph is shown.
+// A file is refused at load when no decode of it fits (its coefficient buffers, its scans' work,
+// its work per byte), and at its first drawing when the decode for that size does not (the image
+// and the pixels' work at full size): decoded for a box, a 16384 x 16384 photograph is shown.
 } // namespace
 
 // How the tests' names show a size.
@@ -87,23 +90,15 @@ TEST_P(EachFile, IsRefusedOrAcceptedByItsCost) {
         // Full size: 805 MB, but over 2 s of decoding. In a box: the coefficients' work only.
         {"16384 x 16384 baseline", Baseline(16384, 16384), Outcome::RefusedAtFirstDraw,
          Outcome::Shown},
-        // 2.4 GB and 2.9 GB of coefficient buffers, whatever size they are decoded at.
-        {"arithmetic progressive 16384 x 16384, 98 scans",
-         Crafted(PixelLayout::Rgb, 16384, 16384, 98, true), Outcome::RefusedAtLoad,
-         Outcome::RefusedAtLoad},
-        {"arithmetic progressive CMYK 16384 x 16384, 98 scans",
-         Crafted(PixelLayout::Cmyk, 16384, 16384, 98, true), Outcome::RefusedAtLoad,
-         Outcome::RefusedAtLoad},
-        // 805 MB fits; the work of its scans and its pixels does not, which only the scans
-        // tell. In a box the pixels' work is gone and the scans' fits.
-        {"grey 16384 x 16384, 64 scans of one component",
-         Crafted(PixelLayout::Grey, 16384, 16384, 64, false), Outcome::RefusedAtFirstDraw,
+        {"12 MP progressive 4:4:4, arithmetic coded, quality 50, smooth",
+         testing::RealPhoto(4000, 3008, {50, true, false, true, 0}), Outcome::Shown,
          Outcome::Shown},
-        // 805 MB of coefficients fit; their scans are too much work at any size.
-        {"colour 11584 x 11584, 98 scans", Crafted(PixelLayout::Rgb, 11584, 11584, 98, false),
-         Outcome::RefusedAtFirstDraw, Outcome::RefusedAtFirstDraw},
+        // 1.8 KB: 604 M of work in a box fits the work budget, over 300,000 a byte does not.
+        {"arithmetic progressive 10000 x 10000, 100 scans",
+         Crafted(PixelLayout::Rgb, 10000, 10000, 100, true), Outcome::RefusedAtLoad,
+         Outcome::RefusedAtLoad},
         {"arithmetic grey 8192 x 8192, 64 scans", Crafted(PixelLayout::Grey, 8192, 8192, 64, true),
-         Outcome::Shown, Outcome::Shown},
+         Outcome::RefusedAtLoad, Outcome::RefusedAtLoad},
     };
     for (const Row& row : rows) {
         const Outcome outcome = shown.empty() ? row.full : row.inBox;
@@ -123,6 +118,50 @@ TEST_P(EachFile, IsRefusedOrAcceptedByItsCost) {
             EXPECT_EQ(image, nullptr);
             EXPECT_EQ(picture.takeDecodeError(), TooBig);
         }
+    }
+}
+
+// Padded to any work per byte, a crafted file's scans are still counted from their headers
+// before anything is decoded.
+TEST_P(EachFile, CraftedScansAreCountedBeforeDecoding) {
+    const PixelSize shown = GetParam();
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        // Refused by the header and the scans' headers (at load), and for this size.
+        bool refusedAtLoad;
+        bool refused;
+    };
+    const Row rows[] = {
+        // 2.4 GB and 2.9 GB of coefficient buffers, whatever size they are decoded at.
+        {"arithmetic progressive 16384 x 16384, 98 scans",
+         Crafted(PixelLayout::Rgb, 16384, 16384, 98, true), true, true},
+        {"arithmetic progressive CMYK 16384 x 16384, 98 scans",
+         Crafted(PixelLayout::Cmyk, 16384, 16384, 98, true), true, true},
+        // 805 MB fits; the work of its scans and its pixels does not. In a box the pixels' work
+        // is gone and the scans' fits.
+        {"grey 16384 x 16384, 64 scans of one component",
+         Crafted(PixelLayout::Grey, 16384, 16384, 64, false), false, shown.empty()},
+        // 805 MB of coefficients fit; their scans are too much work at any size.
+        {"colour 11584 x 11584, 98 scans", Crafted(PixelLayout::Rgb, 11584, 11584, 98, false), true,
+         true},
+        {"arithmetic grey 8192 x 8192, 64 scans", Crafted(PixelLayout::Grey, 8192, 8192, 64, true),
+         false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<std::string> atLoad;
+        try {
+            ReadJpegHeader(row.bytes.data(), row.bytes.size(), ScansBudget);
+        } catch (const PictureError& e) {
+            atLoad = e.what();
+        }
+        EXPECT_EQ(atLoad, row.refusedAtLoad ? std::optional<std::string>(TooBig) : std::nullopt);
+        const DecodeResult result = DecodeJpeg(row.bytes.data(), row.bytes.size(),
+                                               DefaultGreyDither, nullptr, ScansBudget, shown);
+        // Refused before the image was allocated: nothing to show.
+        EXPECT_EQ(result.image == nullptr, row.refused);
+        EXPECT_EQ(result.error, row.refused ? std::optional<std::string>(TooBig) : std::nullopt);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,8 @@ int componentsOf(PixelLayout layout) {
     return layout == PixelLayout::Grey ? 1 : layout == PixelLayout::Rgb ? 3 : 4;
 }
 
-// Compresses image with libjpeg's defaults, then configure's settings, by the scan script.
+// Compresses image with libjpeg's defaults, then configure's settings, by the scan script (when
+// there is one).
 Bytes encodeScripted(const RawImage& image, const std::vector<jpeg_scan_info>& script,
                      const std::function<void(jpeg_compress_struct&)>& configure) {
     const int components = componentsOf(image.layout);
@@ -158,8 +160,10 @@ Bytes encodeScripted(const RawImage& image, const std::vector<jpeg_scan_info>& s
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
     configure(cinfo);
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = static_cast<int>(script.size());
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const std::size_t stride = static_cast<std::size_t>(image.width) * std::size_t(components);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -207,6 +211,113 @@ Bytes EncodeScanScript(const RawImage& image, int scans, bool arithmetic) {
         cinfo.write_Adobe_marker = components == 4;
         cinfo.arith_code = arithmetic ? TRUE : FALSE;
     });
+}
+
+namespace {
+
+// The top h rows of a photo-like picture fullHeight rows high.
+RawImage photoLikeRows(int w, int h, int fullHeight, int grain) {
+    RawImage image{w, h, PixelLayout::Rgb, {}};
+    image.pixels.resize(std::size_t(w) * std::size_t(h) * 3);
+    std::uint32_t noise = 12345;
+    std::uint8_t* p = image.pixels.data();
+    for (int y = 0; y < h; ++y) {
+        const double fy = static_cast<double>(y) / fullHeight;
+        for (int x = 0; x < w; ++x) {
+            const double fx = static_cast<double>(x) / w;
+            const double blob = std::sin(fx * 17.0) * std::cos(fy * 11.0 + fx * 3.0);
+            const double base[3] = {90 + 80 * fy + 40 * blob, 120 + 70 * fx - 30 * blob,
+                                    60 + 60 * (1 - fy) + 50 * blob * fx};
+            for (const double b : base) {
+                noise = noise * 1664525u + 1013904223u;
+                const double v =
+                    b + static_cast<double>((noise >> 26) * unsigned(grain)) / 64.0 - grain / 2.0;
+                *p++ = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+RawImage PhotoLike(int w, int h, int grain) {
+    return photoLikeRows(w, h, h, grain);
+}
+
+namespace {
+
+// The coded data of one scan from at to the next marker other than a restart, cut at the
+// restart markers; at is left at that marker.
+std::vector<Bytes> restartIntervals(const Bytes& jpeg, std::size_t& at) {
+    std::vector<Bytes> intervals(1);
+    while (at + 1 < jpeg.size()) {
+        const std::uint8_t b = jpeg[at];
+        const std::uint8_t next = jpeg[at + 1];
+        if (b == 0xff && next >= 0xd0 && next <= 0xd7) {
+            intervals.emplace_back();
+            at += 2;
+        } else if (b == 0xff && next != 0x00) {
+            break;
+        } else {
+            intervals.back().push_back(b);
+            ++at;
+        }
+    }
+    return intervals;
+}
+
+} // namespace
+
+Bytes RealPhoto(int w, int h, const PhotoCoding& coding) {
+    constexpr int band = 16;
+    if (h % band != 0)
+        throw std::invalid_argument("height not a multiple of 16");
+    // The band is the top of the picture, so its detail is the whole picture's.
+    RawImage strip = photoLikeRows(w, band, h, coding.grain);
+    if (coding.grey) {
+        for (std::size_t i = 0; i * 3 < strip.pixels.size(); ++i)
+            strip.pixels[i] = strip.pixels[i * 3 + 1];
+        strip.pixels.resize(strip.pixels.size() / 3);
+        strip.layout = PixelLayout::Grey;
+    }
+    const Bytes one = encodeScripted(strip, {}, [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, coding.quality, TRUE);
+        if (!coding.subsampleChroma && !coding.grey)
+            for (int c = 0; c < 3; ++c)
+                cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+        cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
+        if (coding.progressive)
+            jpeg_simple_progression(&cinfo);
+        cinfo.restart_in_rows = 1;
+    });
+    // The header, then each scan's rows repeated, the restart markers numbered on.
+    const std::size_t firstScan = FindMarker(one, 0xda);
+    Bytes out =
+        Resized(Bytes(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(firstScan)), w, h);
+    std::size_t at = firstScan;
+    while (at + 4 <= one.size() && one[at + 1] != 0xd9) {
+        const std::size_t end = at + 2 + segmentLength(one, at);
+        out.insert(out.end(), one.begin() + static_cast<std::ptrdiff_t>(at),
+                   one.begin() + static_cast<std::ptrdiff_t>(end));
+        const bool scan = one[at + 1] == 0xda;
+        at = end;
+        if (!scan)
+            continue;
+        const std::vector<Bytes> intervals = restartIntervals(one, at);
+        for (int copy = 0, restart = 0; copy < h / band; ++copy) {
+            for (const Bytes& interval : intervals) {
+                if (copy > 0 || &interval != &intervals.front()) {
+                    out.push_back(0xff);
+                    out.push_back(static_cast<std::uint8_t>(0xd0 + restart++ % 8));
+                }
+                out.insert(out.end(), interval.begin(), interval.end());
+            }
+        }
+    }
+    out.push_back(0xff);
+    out.push_back(0xd9);
+    return out;
 }
 
 Bytes Resized(Bytes jpeg, int w, int h) {

@@ -47,6 +47,26 @@ Bytes RemoveSegment(const Bytes& jpeg, std::size_t offset);
 // An APP1 Exif payload with an orientation tag, little or big endian.
 Bytes ExifWithOrientation(int orientation, bool littleEndian = true);
 
+// Gradients, soft blobs and grain (grain: the noise's range, 0 to 64): compresses like a
+// photograph, not like a test card.
+RawImage PhotoLike(int w, int h, int grain = 64);
+
+// How libjpeg is asked to write a photograph: its quality, its simple progression, 4:2:0 or 4:4:4,
+// arithmetic or Huffman coding; the picture's grain, and whether it is grey (its green).
+struct PhotoCoding {
+    int quality = 90;
+    bool progressive = false;
+    bool subsampleChroma = true;
+    bool arithmetic = false;
+    int grain = 8;
+    bool grey = false;
+};
+// A photo-like file of w × h pixels (h a multiple of 16) with the bytes per pixel of one
+// that libjpeg wrote whole, made in a fraction of the time: a band of 16 rows is written with a
+// restart marker after each row of blocks of every scan, and its coded rows are repeated down
+// to h.
+Bytes RealPhoto(int w, int h, const PhotoCoding& coding = {});
+
 // The photo with a second scan after its single one: the header reads and the rows decode, then
 // libjpeg stops with "JPEG error #35". A fault found only by decoding, which keeps the picture.
 Bytes FaultAfterTheRows(const Bytes& photo);

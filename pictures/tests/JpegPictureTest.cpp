@@ -5,8 +5,10 @@
 #include "pictures/PictureError.h"
 #include "pictures/PictureFile.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -143,6 +145,49 @@ TEST_F(Files, RelativePathIsReportedAbsolute) {
     fs::current_path(old);
     EXPECT_EQ(error, "Cannot open file \"" + (dir.path() / "obr/3/0.jpg").string() +
                          "\". No such file or directory");
+}
+
+// A share that went away and came back at the same path leaves the working folder on the dead
+// mount: every call there fails (ENOTCONN, ESTALE) and its path cannot be told. The folder is
+// entered again by the path last seen, and a file that still fails is named by that path.
+TEST_F(Files, AFolderWhoseMountCameBackIsEnteredAgainByItsPath) {
+    dir.write("1.jpg", Photo());
+    for (const int gone : {ENOTCONN, ESTALE}) {
+        SCOPED_TRACE(gone);
+        bool dead = false;
+        int enterError = 0;
+        std::vector<fs::path> entered;
+        WorkingFolder folder({[&] { return dead ? fs::path() : dir.path(); },
+                              [&](const fs::path& to) {
+                                  entered.push_back(to);
+                                  dead = dead && enterError != 0;
+                                  return enterError;
+                              },
+                              [&](const fs::path& path, int flags) {
+                                  if (dead && path.is_relative()) {
+                                      errno = gone;
+                                      return -1;
+                                  }
+                                  return ::open((dir.path() / path).c_str(), flags);
+                              }});
+        EXPECT_FALSE(ReadPictureFile("1.jpg", nullptr, &folder).empty());
+        dead = true;
+        // Not back yet.
+        enterError = gone;
+        try {
+            ReadPictureFile("1.jpg", nullptr, &folder);
+            ADD_FAILURE() << "read from a dead mount";
+        } catch (const PictureError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cannot open file \"" +
+                                                          (dir.path() / "1.jpg").string() + "\". "))
+                << e.what();
+        }
+        // Back: entered again once, and read.
+        enterError = 0;
+        EXPECT_FALSE(ReadPictureFile("1.jpg", nullptr, &folder).empty());
+        EXPECT_FALSE(ReadPictureFile("1.jpg", nullptr, &folder).empty());
+        EXPECT_EQ(entered, (std::vector<fs::path>{dir.path(), dir.path()}));
+    }
 }
 
 TEST_F(Files, FolderNamesThatAreNotUtf8AreShownDecoded) {
@@ -592,12 +637,16 @@ TEST(Orientation, DamagedOrLaterExifBlocksAreIgnored) {
     }
 }
 
-TEST(Guards, ScanBombIsStoppedAtFirstDraw) {
+TEST(Guards, ScanBombIsRefusedAtLoad) {
+    // 190 scans, counted from their headers before any is decoded.
     const Bytes bomb = testing::EncodeManyScans(testing::Quadrants(32, 32));
-    const JpegPicture picture = JpegPicture::FromBytes(bomb);
-    EXPECT_EQ(picture.width(), 32);
-    EXPECT_EQ(picture.decode(), nullptr);
-    EXPECT_EQ(picture.takeDecodeError(), "JPEG error #16");
+    try {
+        JpegPicture::FromBytes(bomb);
+        ADD_FAILURE() << "loaded";
+    } catch (const PictureError& e) {
+        EXPECT_STREQ(e.what(), "JPEG error #16");
+    }
+    EXPECT_EQ(DecodeJpeg(bomb.data(), bomb.size()).error, "JPEG error #16");
 }
 
 TEST(Guards, ProgressiveFileWithinTheScanLimitDecodes) {

@@ -11,6 +11,10 @@
 #include <QTest>
 #include <QtMath>
 #include <gtest/gtest.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace kvetlor {
 namespace {
@@ -293,8 +297,7 @@ TEST_F(PictureBoxTest, PaintWithoutMemoryForTheScaledImageDrawsNothing) {
     if (!testing::LowMemorySupported())
         GTEST_SKIP() << "a sanitizer's allocator cannot fail an allocation";
     // 36 MB decoded, then 144 MB to scale into, with 100 MB to spare.
-    const Bytes grey = testing::Resized(
-        EncodeJpeg(testing::MakeGrey(64, 64, [](int x, int) { return x * 4; })), 6000, 6000);
+    const Bytes grey = testing::RealPhoto(6000, 6000, {.grey = true});
     PictureBox box;
     box.resize(6000, 6000);
     box.setPicture(JpegPicture::FromBytes(grey));
@@ -304,6 +307,37 @@ TEST_F(PictureBoxTest, PaintWithoutMemoryForTheScaledImageDrawsNothing) {
         // Without the window's background: what the box itself paints, or nothing.
         box.render(&target, {}, {}, QWidget::DrawChildren);
         return box.picture().decodedImage() != nullptr && target.pixel(1, 1) == qRgb(255, 0, 255);
+    }));
+}
+
+// Qt's raster engine can share a large fill out over helper threads and wait for them; where no
+// thread can be started (a process at its memory limit) that wait would never end.
+TEST_F(PictureBoxTest, PaintsWhereNoThreadCanBeStarted) {
+    if (!testing::LowMemorySupported())
+        GTEST_SKIP() << "a sanitizer's allocator cannot fail an allocation";
+    PictureBox box;
+    box.resize(640, 480);
+    box.setPicture(JpegPicture::FromBytes(testing::RealPhoto(640, 480)));
+    // Decoded beforehand: only the drawing is left to the paint.
+    ASSERT_NE(box.picture().decode(nullptr, {640, 480}), nullptr);
+    QImage target(640, 480, QImage::Format_RGB32);
+    target.fill(Qt::magenta);
+    // Clipped to a region that is not a rectangle, as a box partly covered by another widget.
+    const QRegion clip = QRegion(0, 0, 640, 480) - QRegion(600, 0, 40, 40);
+    // The scaled image fits beside what is held; a thread's stack does not.
+    const std::size_t scaledBytes = 640 * 480 * 4;
+    EXPECT_TRUE(testing::RunWithAddressSpaceLimit(6, [&] {
+        // A paint that waits for ever ends the child, and the test fails.
+        ::alarm(20);
+        try {
+            std::vector<char> asMuch(scaledBytes);
+            std::thread([] {}).join();
+            return false;
+        } catch (const std::system_error&) {
+        }
+        box.render(&target, {}, clip, QWidget::DrawChildren);
+        return target.pixel(320, 240) != qRgb(255, 0, 255) &&
+               target.pixel(620, 10) == qRgb(255, 0, 255);
     }));
 }
 

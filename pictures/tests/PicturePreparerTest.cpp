@@ -422,5 +422,40 @@ TEST(WorkerThreads, ATaskLetGoNeitherHoldsUpTheOthersNorTheEnd) {
     EXPECT_EQ(others, 1);
 }
 
+// Held-up tasks on a share that stopped answering, as many as its files: the threads let go of
+// stop at the bound, and past it the set says so, so that no new read holds up one more thread.
+// A task held up past the bound keeps its thread and does not hold up the end either.
+TEST(WorkerThreads, ThreadsLetGoAreBounded) {
+    testing::Gate gate;
+    const testing::StartedThreads started;
+    std::size_t refused = 0;
+    {
+        WorkerThreads workers(2, 3);
+        for (int file = 0; file < 100; ++file) {
+            if (workers.saturated()) {
+                ++refused;
+                continue;
+            }
+            const int before = gate.waiting();
+            const WorkerThreads::TaskId stuck = workers.run(gate.task());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == before + 1; }));
+            workers.letGo(stuck);
+        }
+        EXPECT_EQ(refused, 97u);
+        EXPECT_EQ(workers.letGoRunning(), 3u);
+        EXPECT_LE(started.stillRunning(), 5u);
+        // Past the bound: held up in its place, no thread started for it.
+        const int before = gate.waiting();
+        const WorkerThreads::TaskId past = workers.run(gate.task());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == before + 1; }));
+        workers.letGo(past);
+        EXPECT_EQ(workers.threadCount(), 2u);
+        EXPECT_LE(started.stillRunning(), 5u);
+    }
+    gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started.stillRunning() == 0; }));
+    EXPECT_EQ(gate.passed(), 4);
+}
+
 } // namespace
 } // namespace kvetlor
