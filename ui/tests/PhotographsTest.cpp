@@ -437,6 +437,8 @@ private slots:
             << ThreePhotographItem << QStringList{"damaged", "empty", "good"} << 0 << true << 0;
         QTest::addRow("a load error waits for the read before it, the decoding fault after it")
             << ThreePhotographItem << QStringList{"good", "missing", "empty"} << 0 << false << 0;
+        QTest::addRow("a load error slow to come before an earlier set's decoding fault")
+            << ThreePhotographItem << QStringList{"empty", "missing", "good"} << 1 << false << 0;
         QTest::addRow("item 0's missing file while its other one decodes")
             << 0 << QStringList{"good", "missing"} << 0 << true << 1;
     }
@@ -463,11 +465,13 @@ private slots:
         Gate& gate = held.at(PicturePath(slow, item), heldDecoding);
         held.putOn(loose.preparer());
         loose.pictures->show(item);
-        // Every photograph but the held one has come and been painted; a failure to load may
-        // have to wait for the held one.
+        // Every photograph but the held one has come and been painted (the area no longer held
+        // for the question's photographs); a failure to load may have to wait for the held one.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 loose.paintAndRun();
+                if (!loose.area.updatesEnabled())
+                    return false;
                 for (std::size_t i = 0; i < sets.size(); ++i)
                     if (sets[i] != slow && !LoadFault(kinds[static_cast<qsizetype>(i)]) &&
                         loose.pictures->arrival(sets[i]) == QuestionPictures::Arrival::Pending)
@@ -486,24 +490,34 @@ private slots:
 
     // A decoding fault found at a paint is told as its own question's, also when the next
     // question comes before the report does (a key pressed in between): it never stands as the
-    // fault of the next question's photograph, and comes before that question's failures.
+    // fault of the next question's photograph, and comes before that question's failures. One
+    // whose photograph reached its box but was never painted is told as the question goes.
     void decodingFaultStaysWithItsQuestion_data() {
         QTest::addColumn<QString>("nextKind"); // the next question's set 0
-        QTest::addRow("next photograph good") << "good";
-        QTest::addRow("next photograph missing") << "missing";
+        QTest::addColumn<bool>("painted");     // else the faulty photograph never was
+        QTest::addRow("next photograph good") << "good" << true;
+        QTest::addRow("next photograph missing") << "missing" << true;
+        QTest::addRow("never painted, next photograph missing") << "missing" << false;
     }
     void decodingFaultStaysWithItsQuestion() {
         QFETCH(QString, nextKind);
+        QFETCH(bool, painted);
         constexpr int next = 1;
         QVERIFY(Shows(next, PictureSet::Set0) && Shows(ThreePhotographItem, PictureSet::Set0));
         WriteKind(f_.folder(), PictureSet::Set0, ThreePhotographItem, "empty");
         WriteKind(f_.folder(), PictureSet::Set0, next, nextKind);
         LoosePictures loose;
+        if (!painted)
+            loose.area.hide();
         loose.pictures->show(ThreePhotographItem);
         QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
-        // Painted: the fault's report is on its way; the next question comes first.
-        loose.boxes[PictureSet::Set0.order()]->repaint();
+        // Painted: the fault's report is on its way; the next question comes first. Never
+        // painted: the fault is known all the same, and told as the question goes.
+        if (painted)
+            loose.boxes[PictureSet::Set0.order()]->repaint();
+        QVERIFY(loose.errors.empty());
         loose.pictures->show(next);
+        loose.area.show();
         QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
         loose.paintAndRun();
         QStringList expected{QStringLiteral("JPEG error #42.")};
