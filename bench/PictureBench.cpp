@@ -107,6 +107,8 @@ constexpr std::array<PhotoSize, 3> PhotoSizes{{
 struct Photos {
     PhotoSize size;
     fs::path folder;
+    // The same files as a camera names them (N.JPG), where the quiz asks for N.jpg.
+    fs::path cameraFolder;
     Bytes colour;
     Bytes grey;
     // The question's three photographs, as obr/ under folder holds them.
@@ -123,14 +125,20 @@ struct Photos {
         // Greyscale is measured at 12 MP only.
         if (size.width == PhotoWidth)
             grey = EncodeJpeg(PhotoLike(size.width, size.height, true), options);
+        cameraFolder = folder.string() + "-camera";
         for (PictureSet set : PictureSets) {
             files[set.order()] = folder / PicturePath(set, ThreePhotographItem);
             WriteBytes(files[set.order()], colour);
+            fs::path camera = cameraFolder / PicturePath(set, ThreePhotographItem);
+            camera.replace_extension(".JPG");
+            fs::create_directories(camera.parent_path());
+            fs::create_hard_link(files[set.order()], camera);
         }
     }
     ~Photos() {
         std::error_code ec;
         fs::remove_all(folder, ec);
+        fs::remove_all(cameraFolder, ec);
     }
     Photos(const Photos&) = delete;
     Photos& operator=(const Photos&) = delete;
@@ -398,9 +406,10 @@ struct QuizBoxes {
         return boxes;
     }
 
-    explicit QuizBoxes(const Photos& photos) {
+    explicit QuizBoxes(const Photos& photos, bool cameraNames = false) {
         // The quiz reads obr/ where it runs.
-        QDir::setCurrent(QString::fromStdString(photos.folder.string()));
+        QDir::setCurrent(
+            QString::fromStdString((cameraNames ? photos.cameraFolder : photos.folder).string()));
         QObject::connect(
             &pictures, &QuestionPictures::pictureArrived,
             [this](PictureSet, bool preparedAhead) { ahead = ahead && preparedAhead; });
@@ -456,9 +465,10 @@ struct QuizBoxes {
 };
 
 // Three photographs prepared in the background while the question before is answered; the
-// clock runs only for the press.
-void BM_PressPrepared(benchmark::State& state, std::size_t size) {
-    QuizBoxes quiz(photos(size));
+// clock runs only for the press. With cameraNames the files are N.JPG: a prepared picture must
+// stand for its file all the same, not be read again at the press.
+void BM_PressPrepared(benchmark::State& state, std::size_t size, bool cameraNames) {
+    QuizBoxes quiz(photos(size), cameraNames);
     bool allAhead = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -584,6 +594,7 @@ public:
             ratio("BM_EnlargeAtClick" + n, base, 1, 0);
         }
         const std::string base = "BM_LibjpegDecode/12MP";
+        ratio("BM_PressPreparedCameraNames/12MP", "BM_PressPrepared/12MP", 1, 1.5);
         ratio("BM_DecodeIntoPool", base, 1, 0);
         ratio("BM_DecodeIntoHugePages", base, 1, 0);
         ratio("BM_DecodeIntoPool", "BM_DecodeIntoHugePages", 1, 0);
@@ -651,11 +662,16 @@ int main(int argc, char** argv) {
         sized(
             benchmark::RegisterBenchmark(("BM_LibjpegDecode" + n).c_str(), BM_LibjpegDecode, size));
         sized(benchmark::RegisterBenchmark(("BM_PressCold" + n).c_str(), BM_PressCold, size));
-        sized(
-            benchmark::RegisterBenchmark(("BM_PressPrepared" + n).c_str(), BM_PressPrepared, size))
+        sized(benchmark::RegisterBenchmark(("BM_PressPrepared" + n).c_str(), BM_PressPrepared,
+                                           size, false))
             ->Iterations(size == 0   ? 20
                          : size == 1 ? 8
                                      : 3);
+        // Exact names against a camera's, at one size: the check that a file is unchanged.
+        if (size == 0)
+            sized(benchmark::RegisterBenchmark(("BM_PressPreparedCameraNames" + n).c_str(),
+                                               BM_PressPrepared, size, true))
+                ->Iterations(20);
         sized(benchmark::RegisterBenchmark(("BM_EnlargePrepared" + n).c_str(), BM_Enlarge, size,
                                            true));
         sized(benchmark::RegisterBenchmark(("BM_EnlargeAtClick" + n).c_str(), BM_Enlarge, size,

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace kvetlor {
 
@@ -13,6 +14,8 @@ PictureBox::PictureBox(QWidget* parent)
     : QWidget(parent) {}
 
 void PictureBox::setPicture(JpegPicture picture) {
+    // A fault found at the last paint belongs to the picture going.
+    tellFault();
     // The old picture goes first, so its decoded image is freed before the new one is decoded.
     enlarged_ = JpegPicture{};
     picture_ = std::move(picture);
@@ -74,9 +77,8 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (auto error = picture_.takeDecodeError()) {
         // Reported once the paint is over: a modal box opened from inside paintEvent would
         // re-enter painting.
-        QMetaObject::invokeMethod(
-            this, [this, message = QString::fromStdString(*error)] { emit decodeFailed(message); },
-            Qt::QueuedConnection);
+        fault_ = QString::fromStdString(*error);
+        QMetaObject::invokeMethod(this, &PictureBox::tellFault, Qt::QueuedConnection);
     }
     if (!image || image->width <= 0 || image->height <= 0 || dw <= 0 || dh <= 0)
         return;
@@ -99,6 +101,11 @@ void PictureBox::paintEvent(QPaintEvent*) {
     for (int y = 0; y < dh; y += bandRows)
         painter.drawImage(QPoint(topLeft.x(), topLeft.y() + y), scaled,
                           QRect(0, y, dw, std::min(bandRows, dh - y)));
+}
+
+void PictureBox::tellFault() {
+    if (fault_)
+        emit decodeFailed(*std::exchange(fault_, std::nullopt));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {

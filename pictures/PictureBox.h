@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace kvetlor {
 
@@ -42,7 +43,9 @@ signals:
     void clicked();
     // The picture's decoding fault, told at the first paint of a box showing it, whether that
     // paint decoded it or the preparer's workers had already. Emitted once for a picture and all
-    // its copies, after that paint has finished (queued), never from inside paintEvent.
+    // its copies, after that paint has finished (queued), never from inside paintEvent, and
+    // always while the box still shows that picture: a new picture set before the queued call
+    // comes has the fault told first.
     void decodeFailed(const QString& message);
 
 protected:
@@ -50,7 +53,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void tellFault();
+
     JpegPicture picture_;
+    // Found at a paint, to be told once that paint is over.
+    std::optional<QString> fault_;
     JpegPicture enlarged_;
     std::shared_ptr<ImagePool> pool_;
     bool center_ = true;

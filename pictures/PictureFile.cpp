@@ -39,6 +39,11 @@ ReadWatch::Clock::duration ReadWatch::waited(Clock::time_point now) const {
     return std::max(now - Clock::time_point(Clock::duration(since)), Clock::duration::zero());
 }
 
+void ReadWatch::noteOpened(std::filesystem::path name, const FileIdentity& identity) {
+    openedName_ = std::move(name);
+    opened_ = identity;
+}
+
 bool ReadWatch::abandon() {
     abandoned_.store(true);
     return since_.load() != NotWaiting;
@@ -173,15 +178,17 @@ std::filesystem::path caseVariant(const std::filesystem::path& path, ReadWatch& 
 }
 
 // Opens path for reading; when it does not exist, its case variant (the exact name always
-// wins, since it is tried first). Errors keep errno of the first attempt unless a variant was
-// found and failed on its own.
-int openPicture(const std::filesystem::path& path, ReadWatch& watch, WorkingFolder* folder) {
+// wins, since it is tried first), whose name goes to opened. Errors keep errno of the first
+// attempt unless a variant was found and failed on its own.
+int openPicture(const std::filesystem::path& path, ReadWatch& watch, WorkingFolder* folder,
+                std::filesystem::path& opened) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const auto open = [&](const std::filesystem::path& name) {
         return Watched(watch, path, [&] {
             return folder != nullptr ? folder->open(name, flags) : ::open(name.c_str(), flags);
         });
     };
+    opened = path;
     const int fd = open(path);
     if (fd >= 0 || errno != ENOENT)
         return fd;
@@ -190,7 +197,17 @@ int openPicture(const std::filesystem::path& path, ReadWatch& watch, WorkingFold
         errno = ENOENT;
         return -1;
     }
+    opened = variant;
     return open(variant);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {true,
+            static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
 bool validUtf8(const std::string& s) {
@@ -237,6 +254,18 @@ std::optional<std::string> toUtf8(const std::string& text, const char* from) {
 
 } // namespace
 
+FileIdentity CurrentIdentity(const std::filesystem::path& asked,
+                             const std::filesystem::path& opened, ReadWatch& watch) {
+    struct stat st {};
+    if (Watched(watch, asked, [&] { return ::stat(asked.c_str(), &st); }) == 0)
+        return IdentityOf(st);
+    // The exact name wins when it is there; without it, the read would open the variant again.
+    if (errno != ENOENT || opened.empty() || opened == asked ||
+        Watched(watch, asked, [&] { return ::stat(opened.c_str(), &st); }) != 0)
+        return {};
+    return IdentityOf(st);
+}
+
 std::string DisplayName(const std::filesystem::path& path) {
     const std::string& bytes = path.native();
     if (validUtf8(bytes))
@@ -282,12 +311,15 @@ std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path, Rea
     // Non-blocking, so that opening a FIFO without a writer returns at once; what it names is
     // checked on the open descriptor before anything is read. Messages name the path asked for,
     // also when a case variant was opened.
-    FileDescriptor fd(openPicture(path, calls, folder));
+    std::filesystem::path opened;
+    FileDescriptor fd(openPicture(path, calls, folder, opened));
     if (fd.get() < 0)
         refuse(path, errno);
     struct stat st {};
     if (Watched(calls, path, [&] { return ::fstat(fd.get(), &st); }) != 0)
         refuse(path, errno);
+    // The file read, not whatever name was asked for: a camera's 0.JPG stands for 0.jpg.
+    calls.noteOpened(std::move(opened), IdentityOf(st));
     if (S_ISDIR(st.st_mode))
         refuse(path, EISDIR);
     if (!S_ISREG(st.st_mode))

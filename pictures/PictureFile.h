@@ -14,6 +14,21 @@ namespace kvetlor {
 // Files larger than this are refused before they are read: no photograph comes near it.
 inline constexpr std::uintmax_t MaxPictureFileBytes = std::uintmax_t{512} << 20;
 
+// What tells a file apart from the one read earlier under the same name.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+
+    bool sameAs(const FileIdentity& other) const {
+        return known && other.known && device == other.device && inode == other.inode &&
+               size == other.size && seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+
 // How long the reading of one picture file has been held up by the file system. A read on a
 // stalled network share or FUSE mount cannot be interrupted, so the reader marks each call that
 // may block, and its owner gives up on a call that has waited too long and abandons the read: the
@@ -43,11 +58,20 @@ public:
     bool abandon();
     bool abandoned() const { return abandoned_.load(); }
 
+    // The file the read opened (the case variant of the name asked for, when that was read) and
+    // its status then; nothing before the open. Set by the reader, to be looked at once the read
+    // is over.
+    const std::filesystem::path& openedName() const { return openedName_; }
+    const FileIdentity& opened() const { return opened_; }
+    void noteOpened(std::filesystem::path name, const FileIdentity& identity);
+
 private:
     // Clock ticks at which the waiting call began; NotWaiting between calls.
     static constexpr Clock::rep NotWaiting = 0;
     std::atomic<Clock::rep> since_{NotWaiting};
     std::atomic<bool> abandoned_{false};
+    std::filesystem::path openedName_;
+    FileIdentity opened_;
 };
 
 // The working folder the photographs' relative paths are read in, by the absolute path it was
@@ -93,6 +117,12 @@ private:
 std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path,
                                           ReadWatch* watch = nullptr,
                                           WorkingFolder* folder = nullptr);
+
+// The status of the file a read of asked would open now: asked itself or, when that does not
+// exist, opened (the case variant an earlier read found). Not known when neither can be looked
+// at. The call is marked in watch.
+FileIdentity CurrentIdentity(const std::filesystem::path& asked,
+                             const std::filesystem::path& opened, ReadWatch& watch);
 
 // The path as text for the user, in UTF-8: as it is when it is UTF-8, else decoded from the
 // character set the desktop names for file names (G_FILENAME_ENCODING) or Windows-1250.

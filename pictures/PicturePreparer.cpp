@@ -11,34 +11,10 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <sys/stat.h>
 
 namespace kvetlor {
 
 namespace {
-
-// What tells a file apart from the one read earlier under the same name.
-struct FileStamp {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    bool sameAs(const FileStamp& other) const {
-        return known && other.known && device == other.device && inode == other.inode &&
-               size == other.size && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-FileStamp StampOf(const std::filesystem::path& path, ReadWatch& watch) {
-    struct stat st {};
-    const ReadWatch::Call call(watch, path);
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
 
 PreparedPicture NotResponding(const std::filesystem::path& path) {
     PreparedPicture failed;
@@ -118,30 +94,40 @@ private:
     }
 };
 
-// One read and decode on a worker.
+// One read and decode on a worker: the file's load (its bytes and header) is known first, and
+// told, so that a failure need not wait for the decoding of the files before it.
 struct PicturePreparer::Job {
     PictureRequest request;
     const std::filesystem::path& path = request.path;
     ReadWatch watch;
-    // Written by the worker before finished is set, not touched after that. The stamp is taken
-    // before the file is opened: a file replaced after that is seen as changed.
-    FileStamp stamp;
-    PreparedPicture result;
+    // Written by the worker before loaded is set, not touched after that: the file read (or,
+    // checking a prepared job, the file there now), whether that is the prepared job's file
+    // unchanged, what decoding it costs, and result.loadError. The picture is written before
+    // finished is set.
+    FileIdentity stamp;
+    bool unchanged = false;
+    DecodeCost cost;
     // Prepared ahead, but not decoded: with the pictures on screen it would exceed the budget.
     bool deferred = false;
+    PreparedPicture result;
+    std::atomic<bool> loaded{false};
     std::atomic<bool> finished{false};
+    // Cleared once no picture of it is wanted: it is still read to its end, for its failure.
+    std::atomic<bool> decodeWanted{true};
 
     // The owner's alone.
     WorkerThreads::TaskId task = 0;
     bool givenUp = false;
 
+    bool hasLoaded() const { return loaded.load(std::memory_order_acquire); }
+    bool loadedWell() const { return hasLoaded() && !result.loadError; }
     bool done() const { return finished.load(std::memory_order_acquire); }
     // Prepared without fault: can stand for its file while the file is unchanged.
     bool reusable() const { return done() && !givenUp && !result.loadError && !deferred; }
 };
 
-// One picture a take() hands over: the job it comes from, or the prepared job still running
-// that it waits for first, and the picture once it is settled.
+// One picture a take() hands over: the prepared job it comes from, the job that reads it now or
+// checks that the prepared one's file is unchanged, and the picture once it is settled.
 struct PicturePreparer::Handover {
     std::shared_ptr<Job> awaited;
     std::shared_ptr<Job> job;
@@ -149,6 +135,29 @@ struct PicturePreparer::Handover {
     bool handedOver = false;
 
     bool settled() const { return handedOver || picture.has_value(); }
+    // Nothing of it is left to tell before the failure of a file after it: handed over, or
+    // loaded without error.
+    bool clearsWay() const {
+        if (handedOver)
+            return true;
+        if (picture)
+            return !picture->loadError;
+        return job && job->loadedWell();
+    }
+};
+
+// One take(): a handover per path, and what its reads are held to.
+struct PicturePreparer::Take {
+    TakeId id = 0;
+    std::vector<Handover> handovers;
+    std::shared_ptr<Allowance> allowance;
+    bool loadedTold = false;
+
+    bool clear(std::size_t before) const {
+        return std::all_of(handovers.begin(),
+                           handovers.begin() + static_cast<std::ptrdiff_t>(before),
+                           [](const Handover& handover) { return handover.clearsWay(); });
+    }
 };
 
 // A question's files at once, and the last question's pictures let go beside them.
@@ -191,45 +200,54 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
         // As many reads given up on as threads may be spent on them, none returned: the share
         // does not answer, and a read now would only hold up another thread.
         job->result = NotResponding(request.path);
+        job->loaded.store(true, std::memory_order_release);
         job->finished.store(true, std::memory_order_release);
         link_->tellDone();
         return job;
     }
-    job->task =
-        workers_->run([work = job, basis = std::move(basis), allowance = std::move(allowance), slot,
-                       ahead, pool = pool_, folder = folder_, link = link_] {
-            try {
-                work->stamp = StampOf(work->path, work->watch);
-                if (basis && basis->stamp.sameAs(work->stamp)) {
-                    // Taken, not copied: nothing but the box is to hold the picture once it is
-                    // handed over.
-                    work->result = std::move(basis->result);
-                    work->result.ahead = true;
-                } else {
-                    work->result.picture =
-                        JpegPicture::Load(work->path, &work->watch, folder.get());
-                    try {
-                        allowance->admit(slot, work->result.picture.cost(
-                                                   work->request.shownSize(work->result.picture)));
-                    } catch (const PictureError&) {
-                        // Ahead of the press a file over budget is left to the press; there it is
-                        // refused.
-                        if (!ahead)
-                            throw;
-                        work->result.picture = JpegPicture{};
-                        work->deferred = true;
-                    }
-                    if (!work->deferred)
-                        work->result.picture.decode(pool.get(),
-                                                    work->request.shownSize(work->result.picture));
-                }
-            } catch (const std::exception& error) {
-                work->result.picture = JpegPicture{};
-                work->result.loadError = error.what();
+    job->task = workers_->run([work = job, basis = std::move(basis),
+                               allowance = std::move(allowance), slot, ahead, pool = pool_,
+                               folder = folder_, link = link_, pause = pause_] {
+        try {
+            if (basis) {
+                // The prepared picture stands for its file while the file it was read from is
+                // there unchanged, under the name asked for or the case variant read.
+                work->stamp = CurrentIdentity(work->path, basis->watch.openedName(), work->watch);
+                work->unchanged = basis->stamp.sameAs(work->stamp);
             }
-            work->finished.store(true, std::memory_order_release);
-            link->tellDone();
-        });
+            if (!work->unchanged) {
+                if (pause)
+                    pause(work->path, false);
+                work->result.picture = JpegPicture::Load(work->path, &work->watch, folder.get());
+                work->stamp = work->watch.opened();
+                work->cost =
+                    work->result.picture.cost(work->request.shownSize(work->result.picture));
+                try {
+                    allowance->admit(slot, work->cost);
+                } catch (const PictureError&) {
+                    // Ahead of the press a file over budget is left to the press; there it is
+                    // refused.
+                    if (!ahead)
+                        throw;
+                    work->result.picture = JpegPicture{};
+                    work->deferred = true;
+                }
+            }
+        } catch (const std::exception& error) {
+            work->result.picture = JpegPicture{};
+            work->result.loadError = error.what();
+        }
+        work->loaded.store(true, std::memory_order_release);
+        link->tellDone();
+        if (!work->unchanged && !work->result.loadError && !work->deferred &&
+            work->decodeWanted.load()) {
+            if (pause)
+                pause(work->path, true);
+            work->result.picture.decode(pool.get(), work->request.shownSize(work->result.picture));
+        }
+        work->finished.store(true, std::memory_order_release);
+        link->tellDone();
+    });
     running_.push_back(job);
     watchReads();
     return job;
@@ -281,24 +299,39 @@ void PicturePreparer::cancel() {
     jobs_.clear();
 }
 
-void PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
-    take(FullSize(paths));
+PicturePreparer::TakeId PicturePreparer::take(const std::vector<std::filesystem::path>& paths) {
+    return take(FullSize(paths));
 }
 
-void PicturePreparer::take(const std::vector<PictureRequest>& paths) {
+PicturePreparer::TakeId PicturePreparer::take(const std::vector<PictureRequest>& paths) {
     ++takeCount_;
-    // What the last take() had still to hand over is no longer wanted.
-    for (const Handover& handover : handovers_)
-        for (const auto& job : {handover.awaited, handover.job})
-            if (job && !handover.settled())
-                job->watch.abandon();
-    handovers_.assign(paths.size(), Handover{});
+    if (take_) {
+        // Its pictures are no longer wanted, but a file still loading may fail, and every
+        // failure is told.
+        for (Handover& handover : take_->handovers) {
+            for (const auto& job : {handover.awaited, handover.job})
+                if (job)
+                    job->decodeWanted.store(false);
+            if (handover.settled() ? !handover.picture || !handover.picture->loadError
+                                   : handover.clearsWay()) {
+                handover.picture.reset();
+                handover.job.reset();
+                handover.awaited.reset();
+                handover.handedOver = true;
+            }
+        }
+        if (!take_->loadedTold)
+            earlier_.push_back(std::move(take_));
+    }
+    take_ = std::make_unique<Take>();
+    take_->id = takeCount_;
+    take_->handovers.assign(paths.size(), Handover{});
     takenAllTold_ = false;
     // What the prepared pictures cost is counted first; the files read now are admitted on top.
-    takeAllowance_ = std::make_shared<Allowance>();
+    take_->allowance = std::make_shared<Allowance>();
     std::vector<std::size_t> cold;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        Handover& handover = handovers_[i];
+        Handover& handover = take_->handovers[i];
         // Prepared for the same box: decoded at the size wanted now.
         const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& job) {
             return job && job->request == paths[i];
@@ -318,38 +351,71 @@ void PicturePreparer::take(const std::vector<PictureRequest>& paths) {
     }
     cancel();
     for (const std::size_t slot : cold)
-        handovers_[slot].job = start(paths[slot], takeAllowance_, slot, false);
+        take_->handovers[slot].job = start(paths[slot], take_->allowance, slot, false);
     // What was settled here is handed over from the event loop, as everything else.
     QMetaObject::invokeMethod(this, "collect", Qt::QueuedConnection);
+    return take_->id;
 }
 
 void PicturePreparer::follow(Handover& handover, std::size_t slot) {
-    const std::shared_ptr<Job> prepared = std::move(handover.awaited);
+    const std::shared_ptr<Job>& prepared = handover.awaited;
     if (prepared->givenUp) {
         handover.picture = NotResponding(prepared->path);
-        return;
-    }
-    if (prepared->reusable()) {
-        const JpegPicture& picture = prepared->result.picture;
-        takeAllowance_->keep(slot, picture.cost(prepared->request.shownSize(picture)));
-        // Its file is looked at again off this thread: the status of a file is a call to the file
-        // system like any other.
-        handover.job = start(prepared->request, takeAllowance_, slot, false, prepared);
+        handover.awaited.reset();
+    } else if (prepared->loadedWell() && !prepared->deferred) {
+        take_->allowance->keep(slot, prepared->cost);
+        // Its file is looked at again off this thread, while it may still be decoding: the
+        // status of a file is a call to the file system like any other.
+        handover.job = start(prepared->request, take_->allowance, slot, false, prepared);
     } else {
-        handover.job = start(prepared->request, takeAllowance_, slot, false);
+        const PictureRequest request = prepared->request;
+        handover.awaited.reset();
+        handover.job = start(request, take_->allowance, slot, false);
+    }
+}
+
+void PicturePreparer::settle(Take& take, bool current) {
+    for (std::size_t i = 0; i < take.handovers.size(); ++i) {
+        Handover& handover = take.handovers[i];
+        if (handover.settled())
+            continue;
+        if (!current) {
+            // Only a failure is still wanted of it.
+            const std::shared_ptr<Job>& from = handover.job ? handover.job : handover.awaited;
+            if (!from || !from->hasLoaded())
+                continue;
+            if (from->result.loadError) {
+                PreparedPicture failed;
+                failed.loadError = from->result.loadError;
+                handover.picture = std::move(failed);
+            } else {
+                handover.handedOver = true;
+            }
+            handover.job.reset();
+            handover.awaited.reset();
+            continue;
+        }
+        if (handover.awaited && !handover.job &&
+            (handover.awaited->hasLoaded() || handover.awaited->done()))
+            follow(handover, i);
+        if (!handover.job || !handover.job->done())
+            continue;
+        if (!handover.job->unchanged) {
+            handover.picture = std::move(handover.job->result);
+        } else if (handover.awaited->done()) {
+            // Taken, not copied: nothing but the box is to hold the picture once it is handed
+            // over.
+            handover.picture = std::move(handover.awaited->result);
+            handover.picture->ahead = true;
+        }
     }
 }
 
 void PicturePreparer::collect() {
-    for (std::size_t i = 0; i < handovers_.size(); ++i) {
-        Handover& handover = handovers_[i];
-        if (handover.settled())
-            continue;
-        if (handover.awaited && handover.awaited->done())
-            follow(handover, i);
-        else if (handover.job && handover.job->done())
-            handover.picture = std::move(handover.job->result);
-    }
+    if (take_)
+        settle(*take_, true);
+    for (const auto& earlier : earlier_)
+        settle(*earlier, false);
     std::erase_if(running_, [](const auto& job) { return job->done(); });
     watchReads();
     handOver();
@@ -364,39 +430,83 @@ void PicturePreparer::checkReads() {
         job->watch.abandon();
         workers_->letGo(job->task);
     }
-    for (Handover& handover : handovers_) {
-        if (handover.settled())
-            continue;
-        const std::shared_ptr<Job>& from = handover.awaited ? handover.awaited : handover.job;
-        if (from && from->givenUp && !from->done())
-            handover.picture = NotResponding(from->path);
-    }
+    const auto giveUp = [](Take& take) {
+        for (Handover& handover : take.handovers) {
+            if (handover.settled())
+                continue;
+            const std::shared_ptr<Job>& from = handover.job ? handover.job : handover.awaited;
+            if (from && from->givenUp && !from->hasLoaded())
+                handover.picture = NotResponding(from->path);
+        }
+    };
+    if (take_)
+        giveUp(*take_);
+    for (const auto& earlier : earlier_)
+        giveUp(*earlier);
     watchReads();
     handOver();
 }
 
+bool PicturePreparer::handOverEarlier() {
+    const TakeId current = takeCount_;
+    for (std::size_t k = 0; k < earlier_.size();) {
+        Take& take = *earlier_[k];
+        for (std::size_t i = 0; i < take.handovers.size(); ++i) {
+            Handover& handover = take.handovers[i];
+            if (handover.handedOver || !handover.picture || !take.clear(i))
+                continue;
+            const std::string message = handover.picture->loadError.value_or(std::string());
+            handover.picture.reset();
+            handover.handedOver = true;
+            emit earlierFailed(take.id, i, message);
+            // Its handling may have run the event loop (an error box) and, in it, a newer take().
+            if (current != takeCount_)
+                return false;
+        }
+        if (!std::all_of(take.handovers.begin(), take.handovers.end(),
+                         [](const Handover& handover) { return handover.handedOver; })) {
+            ++k;
+            continue;
+        }
+        const TakeId id = take.id;
+        earlier_.erase(earlier_.begin() + static_cast<std::ptrdiff_t>(k));
+        emit filesLoaded(id);
+        if (current != takeCount_)
+            return false;
+    }
+    return true;
+}
+
 void PicturePreparer::handOver() {
-    const std::uint64_t take = takeCount_;
-    for (std::size_t i = 0; i < handovers_.size(); ++i) {
-        Handover& handover = handovers_[i];
+    const TakeId current = takeCount_;
+    if (!handOverEarlier() || !take_)
+        return;
+    std::vector<Handover>& handovers = take_->handovers;
+    for (std::size_t i = 0; i < handovers.size(); ++i) {
+        Handover& handover = handovers[i];
         if (handover.handedOver || !handover.picture)
             continue;
-        const bool failed = handover.picture->loadError.has_value();
-        if (failed &&
-            !std::all_of(handovers_.begin(), handovers_.begin() + static_cast<std::ptrdiff_t>(i),
-                         [](const Handover& before) { return before.settled(); }))
+        // A failure waits for the files before it to be loaded, not decoded.
+        if (handover.picture->loadError && !take_->clear(i))
             continue;
         const PreparedPicture picture = std::move(*handover.picture);
         handover.picture.reset();
         handover.handedOver = true;
         handover.job.reset();
+        handover.awaited.reset();
         emit pictureTaken(i, picture);
         // Its handling may have run the event loop (an error box) and, in it, a newer take().
-        if (take != takeCount_)
+        if (current != takeCount_)
+            return;
+    }
+    if (!take_->loadedTold && take_->clear(handovers.size())) {
+        take_->loadedTold = true;
+        emit filesLoaded(take_->id);
+        if (current != takeCount_)
             return;
     }
     if (!takenAllTold_ &&
-        std::all_of(handovers_.begin(), handovers_.end(),
+        std::all_of(handovers.begin(), handovers.end(),
                     [](const Handover& handover) { return handover.handedOver; })) {
         takenAllTold_ = true;
         emit takenAll();

@@ -9,7 +9,9 @@
 #include <QObject>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,17 +74,24 @@ public:
     // again.
     void prepare(const std::vector<PictureRequest>& requests, const DecodeCost& held = {});
     void prepare(const std::vector<std::filesystem::path>& paths, const DecodeCost& held = {});
+    // Which take() a picture or failure belongs to: counts them, from 1.
+    using TakeId = std::uint64_t;
+
     // Hands over the pictures of paths, each by pictureTaken() with its index in paths, never
     // within this call; then takenAll(). A prepared picture is handed over as it is when its file
-    // is unchanged (same size, modification time and inode) and loaded without error; the rest
-    // are read now, all at the same time, and decoded before they are handed over. A picture
-    // comes as soon as it is ready, but one that failed waits for those before it, so that
-    // failures are told in the order of paths. A file that does not answer within the read
-    // timeout, or whose earlier read is still stuck, comes with NotRespondingMessage. Together
-    // the pictures are held to QuestionBudget: one that would exceed it is refused ("JPEG error
-    // #41"). Ends the preparation and whatever an earlier take() had still to hand over.
-    void take(const std::vector<PictureRequest>& requests);
-    void take(const std::vector<std::filesystem::path>& paths);
+    // is unchanged (same size, modification time and inode of the file read, a case variant
+    // included) and loaded without error; the rest are read now, all at the same time, and
+    // decoded before they are handed over. A picture comes as soon as it is ready. A failure to
+    // load comes as soon as every file before it in paths has been loaded, without waiting for
+    // their decoding, so that failures are told in the order of paths and before any decoding
+    // fault of the pictures; filesLoaded() follows once every file is loaded or told as failed.
+    // A file that does not answer within the read timeout, or whose earlier read is still stuck,
+    // comes with NotRespondingMessage. Together the pictures are held to QuestionBudget: one that
+    // would exceed it is refused ("JPEG error #41"). Ends the preparation. What an earlier take()
+    // had still to hand over is no longer handed over, except its failures: each file it was
+    // still loading is loaded to its end, not decoded, and a failure comes by earlierFailed().
+    TakeId take(const std::vector<PictureRequest>& requests);
+    TakeId take(const std::vector<std::filesystem::path>& paths);
     // Decodes picture for shown (JpegPicture::decode) on a worker and hands it back by
     // decoded(), never within this call. picture must be one no other thread decodes (a fresh
     // JpegPicture::resizedFor()): the worker is the only one to touch it until it comes back.
@@ -101,6 +110,12 @@ signals:
     void pictureTaken(std::size_t index, const kvetlor::PreparedPicture& picture);
     // Every picture of the last take() has been handed over.
     void takenAll();
+    // A failure to load paths[index] of the earlier take, handed over after a newer take() began.
+    void earlierFailed(kvetlor::PicturePreparer::TakeId take, std::size_t index,
+                       const std::string& message);
+    // Every file of that take has been loaded, or its failure handed over (by pictureTaken() or
+    // earlierFailed()): no failure to load is still to come from it.
+    void filesLoaded(kvetlor::PicturePreparer::TakeId take);
     // A picture of decodeAhead(), decoded.
     void decoded(const kvetlor::JpegPicture& picture);
 
@@ -113,6 +128,7 @@ private:
     struct Job;
     struct Allowance;
     struct Handover;
+    struct Take;
     struct Link;
 
     // Called queued by each worker once its job is done, and by take() for what it settles at
@@ -122,11 +138,14 @@ private:
     void checkReads();
     std::shared_ptr<Job> start(const PictureRequest& request, std::shared_ptr<Allowance> allowance,
                                std::size_t slot, bool ahead, std::shared_ptr<Job> basis = {});
-    // Starts the read of a handover whose prepared job has finished.
+    // Goes on with a handover whose prepared job has loaded its file.
     void follow(Handover& handover, std::size_t slot);
     bool stuckOn(const std::filesystem::path& path) const;
     static std::vector<PictureRequest> FullSize(const std::vector<std::filesystem::path>& paths);
+    void settle(Take& take, bool current);
     void handOver();
+    // Hands over what earlier takes still owe; false when a newer take() came meanwhile.
+    bool handOverEarlier();
     void watchReads();
     // File bytes and decoded pixels of the prepared pictures held now.
     std::size_t heldBytes() const;
@@ -139,13 +158,15 @@ private:
     std::chrono::milliseconds readTimeout_ = ReadTimeout;
     // The current preparation, one job per file.
     std::vector<std::shared_ptr<Job>> jobs_;
-    // The last take(), one entry per path, and what its reads are held to.
-    std::vector<Handover> handovers_;
-    std::shared_ptr<Allowance> takeAllowance_;
+    // The last take(), and earlier ones with files still loading or failures still to tell.
+    std::unique_ptr<Take> take_;
+    std::vector<std::unique_ptr<Take>> earlier_;
     bool takenAllTold_ = true;
     // Counts take() calls: a handover made during a signal's handling stops if a newer take()
     // replaced the one it was handing over.
-    std::uint64_t takeCount_ = 0;
+    TakeId takeCount_ = 0;
+    // Run by each worker before it reads a file and before it decodes one (the tests' gates).
+    std::function<void(const std::filesystem::path&, bool decoding)> pause_;
     // Every job whose worker has not finished, wanted or not, for the read timeout.
     std::vector<std::shared_ptr<Job>> running_;
     QTimer* watchdog_ = nullptr;

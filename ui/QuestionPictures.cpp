@@ -5,11 +5,14 @@
 #include "pictures/PicturePreparer.h"
 #include "ui/ErrorDisplay.h"
 
+#include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace kvetlor {
@@ -51,14 +54,23 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
     for (PictureSet set : PictureSets) {
         PictureBox* box = boxes_[set.order()];
         box->setImagePool(pool_);
-        connect(box, &PictureBox::decodeFailed, this, [this, set](const QString& message) {
-            failures_[set.order()] = message;
-            reportError(message);
-        });
+        connect(box, &PictureBox::decodeFailed, this,
+                [this, set](const QString& message) { decodeFailed(set, message); });
     }
     preparer_->setImagePool(pool_);
     connect(preparer_, &PicturePreparer::pictureTaken, this, &QuestionPictures::takePicture);
     connect(preparer_, &PicturePreparer::takenAll, this, &QuestionPictures::picturesTaken);
+    connect(preparer_, &PicturePreparer::earlierFailed, this,
+            [this](PicturePreparer::TakeId take, std::size_t, const std::string& message) {
+                if (Reports* reports = reportsOf(take))
+                    reports->loadErrors << QString::fromStdString(message);
+                tellReports();
+            });
+    connect(preparer_, &PicturePreparer::filesLoaded, this, [this](PicturePreparer::TakeId take) {
+        if (Reports* reports = reportsOf(take))
+            reports->filesLoaded = true;
+        tellReports();
+    });
     connect(preparer_, &PicturePreparer::decoded, this, &QuestionPictures::enlargedDecoded);
     hold_->setSingleShot(true);
     hold_->setInterval(16);
@@ -68,15 +80,29 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
 QuestionPictures::~QuestionPictures() = default;
 
 void QuestionPictures::show(const QuestionFiles& files) {
+    showing_ = true;
     holdArea();
     // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
     // question's pictures are freed off this thread, unless something else still shows them.
+    // Their decoding faults are the last question's, told after its failures to load: one found
+    // at a paint just before is told as its box lets go of it, one never painted now.
+    Reports* last = reports_.empty() ? nullptr : &reports_.back();
     std::vector<JpegPicture> outgoing;
     for (PictureBox* box : boxes_) {
         box->hide();
+        if (last != nullptr)
+            for (std::size_t i = 0; i < taken_.size(); ++i)
+                if (taken_[i] && &this->box(*taken_[i]) == box && !last->faults[i])
+                    if (auto fault = box->picture().takeDecodeError())
+                        last->faults[i] = QString::fromStdString(*fault);
         outgoing.push_back(box->picture());
         outgoing.push_back(box->enlarged());
         box->clear();
+    }
+    if (last != nullptr) {
+        last->current = false;
+        last->settled.fill(true);
+        last->faultAwaited.fill(false);
     }
     // Unmapping a large file's bytes holds the process's memory map for milliseconds, which
     // would stall this thread's own allocations while it paints the new photographs: they go
@@ -91,12 +117,19 @@ void QuestionPictures::show(const QuestionFiles& files) {
     arrivals_.fill(Arrival::None);
     failures_.fill(QString());
     const std::vector<PictureSet> sets = SetsOf(files);
+    Reports reports;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         taken_[i] = sets[i];
         arrivals_[sets[i].order()] = Arrival::Pending;
         box(sets[i]).show();
     }
-    preparer_->take(requests(files));
+    for (std::size_t i = sets.size(); i < reports.settled.size(); ++i)
+        reports.settled[i] = true;
+    reports.take = preparer_->take(requests(files));
+    reports_.push_back(std::move(reports));
+    showing_ = false;
+    // The last question's faults may be due now; never from inside the press.
+    QMetaObject::invokeMethod(this, &QuestionPictures::tellReports, Qt::QueuedConnection);
 }
 
 void QuestionPictures::prepareAhead(const QuestionFiles& files) {
@@ -118,18 +151,68 @@ bool QuestionPictures::pending() const {
 void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& prepared) {
     const PictureSet set = taken_.at(index).value();
     PictureBox& target = box(set);
+    Reports& reports = reports_.back();
+    reports.settled.at(index) = true;
     if (prepared.loadError) {
         // Never leave an earlier plant's photograph in the box; the other sets still load.
         target.clear();
         arrivals_[set.order()] = Arrival::Failed;
         failures_[set.order()] = QString::fromUtf8(prepared.loadError->c_str());
+        reports.loadErrors << failures_[set.order()];
         emit pictureFailed(set);
-        reportError(failures_[set.order()]);
     } else {
+        // Decoded on a worker: a fault is known now, and told once the box has shown it.
+        reports.faultAwaited.at(index) = prepared.picture.state() == JpegPicture::State::Failed;
         target.setPicture(prepared.picture);
         arrivals_[set.order()] = Arrival::InBox;
         emit pictureArrived(set, prepared.ahead);
     }
+    tellReports();
+}
+
+void QuestionPictures::decodeFailed(PictureSet set, const QString& message) {
+    // A box tells its fault while it shows the picture: the question on screen is its own.
+    failures_[set.order()] = message;
+    if (!reports_.empty()) {
+        Reports& reports = reports_.back();
+        const auto index = std::find(taken_.begin(), taken_.end(), set) - taken_.begin();
+        if (index < static_cast<std::ptrdiff_t>(taken_.size())) {
+            const auto i = static_cast<std::size_t>(index);
+            reports.faults[i] = message;
+            reports.faultAwaited[i] = false;
+            reports.settled[i] = true;
+        } else {
+            reports.loadErrors << message;
+        }
+    }
+    tellReports();
+}
+
+QuestionPictures::Reports* QuestionPictures::reportsOf(std::uint64_t take) {
+    const auto found =
+        std::find_if(reports_.begin(), reports_.end(),
+                     [take](const Reports& reports) { return reports.take == take; });
+    return found == reports_.end() ? nullptr : &*found;
+}
+
+std::optional<QString> QuestionPictures::nextReport() {
+    while (!reports_.empty()) {
+        Reports& reports = reports_.front();
+        if (!reports.loadErrors.isEmpty())
+            return reports.loadErrors.takeFirst();
+        if (!reports.filesLoaded)
+            return std::nullopt;
+        for (std::size_t i = 0; i < reports.faults.size(); ++i) {
+            if (reports.faults[i])
+                return std::exchange(reports.faults[i], std::nullopt);
+            if (!reports.settled[i] || reports.faultAwaited[i])
+                return std::nullopt;
+        }
+        if (reports.current)
+            return std::nullopt;
+        reports_.pop_front();
+    }
+    return std::nullopt;
 }
 
 // The enlarged view fills the screen: each photograph is decoded for it on a worker as soon as
@@ -179,16 +262,16 @@ void QuestionPictures::releaseArea() {
         area_.setUpdatesEnabled(true);
 }
 
-void QuestionPictures::reportError(const QString& message) {
-    // What the box is about must be on screen under it, not the last question's photographs.
-    releaseArea();
-    pendingErrors_ << message;
-    // A box is open: the rest follow it when it is dismissed, in the order they came.
-    if (reporting_)
+void QuestionPictures::tellReports() {
+    // A box is open: the rest follow it when it is dismissed, in their order.
+    if (reporting_ || showing_)
         return;
     reporting_ = true;
-    while (!pendingErrors_.isEmpty())
-        errors_.report(pendingErrors_.takeFirst());
+    while (const std::optional<QString> message = nextReport()) {
+        // What the box is about must be on screen under it, not the last question's photographs.
+        releaseArea();
+        errors_.report(*message);
+    }
     reporting_ = false;
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +28,10 @@ struct PreparedPicture;
 
 // A question's photographs in the quiz window: which box shows which set, the files read and
 // decoded on worker threads (the next question's while this one is answered), the photograph area
-// held until they are in, and every failure told one error box at a time, in the order it came.
+// held until they are in, and every failure told one error box at a time: question after
+// question, each question's failures to load first, in the order of its sets, then its decoding
+// faults in the same order, each once its box has shown it. A question moved on from still has
+// all of its failures told, to load and (of the photographs that reached their boxes) to decode.
 class QuestionPictures : public QObject {
     Q_OBJECT
 
@@ -57,9 +62,6 @@ public:
     // Why set's photograph of the last show() could not be loaded or decoded; empty when it was.
     const QString& failure(PictureSet set) const { return failures_[set.order()]; }
 
-    // Tells a photograph's failure, after those still waiting for their box to be dismissed.
-    void reportError(const QString& message);
-
 signals:
     // set's photograph is in its box; preparedAhead when it was read before show() asked.
     void pictureArrived(kvetlor::PictureSet set, bool preparedAhead);
@@ -71,8 +73,27 @@ signals:
 private:
     friend struct QuestionPicturesProbe;
 
+    // What one show() has still to tell, by the index of its sets.
+    struct Reports {
+        std::uint64_t take = 0;
+        QStringList loadErrors;
+        bool filesLoaded = false;
+        // Whether the photograph came (or failed to load), and whether it came with a decoding
+        // fault that its box has not told yet: the faults of the sets after it wait for it.
+        std::array<bool, PicturesPerQuestion> settled{};
+        std::array<bool, PicturesPerQuestion> faultAwaited{};
+        std::array<std::optional<QString>, PicturesPerQuestion> faults{};
+        // The question on screen: a photograph still to come may yet bring a fault.
+        bool current = true;
+    };
+
     std::vector<PictureRequest> requests(const QuestionFiles& files) const;
     void takePicture(std::size_t index, const PreparedPicture& prepared);
+    void decodeFailed(PictureSet set, const QString& message);
+    Reports* reportsOf(std::uint64_t take);
+    std::optional<QString> nextReport();
+    // Shows what may be told now, one box at a time.
+    void tellReports();
     void prepareEnlarged(const PictureBox& box);
     void enlargedDecoded(const JpegPicture& picture);
     void picturesTaken();
@@ -93,9 +114,11 @@ private:
     std::array<Arrival, PicturesPerQuestion> arrivals_{};
     std::array<QString, PicturesPerQuestion> failures_;
     QTimer* hold_ = nullptr;
-    // Errors still to be shown while a box is open, and whether one is.
-    QStringList pendingErrors_;
+    // What each question still has to tell, oldest first; whether a box is open, and whether
+    // show() is under way (no box opens inside it).
+    std::deque<Reports> reports_;
     bool reporting_ = false;
+    bool showing_ = false;
 };
 
 } // namespace kvetlor

@@ -176,6 +176,21 @@ TEST_F(PictureBoxTest, DecodeFaultIsSignalledOnceAfterThePaint) {
     QCoreApplication::processEvents();
     EXPECT_EQ(boxSpy.count() + viewSpy.count(), 1);
     EXPECT_EQ(box.picture().decodeCount(), 1);
+
+    // Another picture set before the queued report comes (a key pressed in between): the fault
+    // is told first, while the box still shows the picture it belongs to, and only then.
+    Load(box, dir.write("empty2.jpg", Bytes{}));
+    const JpegPicture faulty = box.picture();
+    Shot(box);
+    bool whileShown = false;
+    QObject scope;
+    QObject::connect(&box, &PictureBox::decodeFailed, &scope,
+                     [&] { whileShown = box.picture().sharesImageWith(faulty); });
+    Load(box, photo("good.jpg", 40, 30));
+    EXPECT_EQ(boxSpy.count(), 2);
+    EXPECT_TRUE(whileShown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxSpy.count(), 2);
 }
 
 TEST_F(PictureBoxTest, GreyscaleIsDrawnInGrey) {

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::Gate;
 using testing::TempDir;
 
 using Probe = PicturePreparerProbe;
@@ -64,9 +65,8 @@ bool WaitPrepared(const PicturePreparer& preparer) {
 }
 
 // What take() hands over for each kind of file, prepared in the background or not: load
-// errors come from take() (read again at that moment), decoding faults stay in the picture. A
-// load error comes only after every picture before it, which the cold take shows: the first
-// file is the slowest to decode, and the failures, read at the same time, are ready long before.
+// errors come from take() (read again at that moment), in the order of the files, decoding
+// faults stay in the picture.
 TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
     TempDir dir;
     const Bytes photo = Photo(64, 48);
@@ -109,8 +109,10 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
             const auto at = std::find(taken.order.begin(), taken.order.end(), i);
             if (c.loadError) {
                 for (std::size_t before = 0; before < i; ++before)
-                    EXPECT_NE(std::find(taken.order.begin(), at, before), at)
-                        << "handed over before " << cases[before].name;
+                    if (cases[before].loadError) {
+                        EXPECT_NE(std::find(taken.order.begin(), at, before), at)
+                            << "handed over before " << cases[before].name;
+                    }
             }
             const PreparedPicture& p = pictures[i];
             EXPECT_EQ(p.loadError.has_value(), c.loadError.has_value());
@@ -129,13 +131,148 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
     }
 }
 
-// A file changed on disk after it was prepared is read again; an unchanged one is not.
+// What a preparer tells, in the order it came: "taken N", "failed N", "loaded", "all".
+struct Told {
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+
+    explicit Told(PicturePreparer& preparer)
+        : scope(std::make_unique<QObject>()) {
+        QObject::connect(&preparer, &PicturePreparer::pictureTaken, scope.get(),
+                         [this](std::size_t index, const PreparedPicture& picture) {
+                             events.push_back((picture.loadError ? "failed " : "taken ") +
+                                              std::to_string(index));
+                             if (picture.loadError)
+                                 messages.push_back(*picture.loadError);
+                         });
+        QObject::connect(&preparer, &PicturePreparer::filesLoaded, scope.get(),
+                         [this](PicturePreparer::TakeId take) {
+                             events.push_back("loaded " + std::to_string(take));
+                         });
+        QObject::connect(
+            &preparer, &PicturePreparer::earlierFailed, scope.get(),
+            [this](PicturePreparer::TakeId take, std::size_t index, const std::string& message) {
+                events.push_back("earlier " + std::to_string(take) + ":" + std::to_string(index));
+                messages.push_back(message);
+            });
+        QObject::connect(&preparer, &PicturePreparer::takenAll, scope.get(),
+                         [this] { events.push_back("all"); });
+    }
+    bool has(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    std::size_t at(const std::string& event) const {
+        return static_cast<std::size_t>(std::find(events.begin(), events.end(), event) -
+                                        events.begin());
+    }
+
+private:
+    std::unique_ptr<QObject> scope;
+};
+
+// A failure to load is known without decoding: it comes as soon as the files before it are
+// loaded, however long their decoding takes, and before any of their pictures; a file still
+// being read holds the failures after it back. Gates hold the first file's steps.
+TEST(PicturePreparer, AFailureWaitsForTheLoadsBeforeItNotTheirDecoding) {
+    TempDir dir;
+    const fs::path sound = dir.write("sound.jpg", Photo(64, 48));
+    const fs::path missing = dir.path() / "missing.jpg";
+    const fs::path text = dir.write("text.jpg", {'n', 'o'});
+    for (const bool readHeld : {false, true}) {
+        SCOPED_TRACE(readHeld ? "the first file's read held" : "its decoding held");
+        PicturePreparer preparer;
+        testing::HeldSteps held;
+        Gate& read = held.at(sound, false);
+        Gate& decoding = held.at(sound, true);
+        held.putOn(preparer);
+        Told told(preparer);
+        const PicturePreparer::TakeId take = preparer.take({sound, missing, text});
+        const std::string loaded = "loaded " + std::to_string(take);
+        if (readHeld) {
+            // Time enough for the failures to be read: they must still wait.
+            EXPECT_FALSE(QTest::qWaitFor([&] { return !told.events.empty(); }, 300));
+            EXPECT_EQ(read.waiting(), 1);
+            read.open();
+        } else {
+            read.open();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.has(loaded); }, 20000));
+        EXPECT_EQ(told.events, (std::vector<std::string>{"failed 1", "failed 2", loaded}));
+        EXPECT_EQ(decoding.passed(), 0);
+        decoding.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.has("all"); }, 20000));
+        EXPECT_EQ(told.events,
+                  (std::vector<std::string>{"failed 1", "failed 2", loaded, "taken 0", "all"}));
+    }
+}
+
+// A take() replaced by a newer one before it was done hands over none of its pictures, but
+// every failure of its files, once each, by earlierFailed(): a file still being read is read to
+// its end, not decoded. Which step is still held when the next take() comes: the read of the file
+// before the failing one, the failing file's own read, or the decoding of the file before it.
+TEST(PicturePreparer, FailuresOfAReplacedTakeAreStillHandedOver) {
+    TempDir dir;
+    const fs::path first = dir.write("first.jpg", Photo(64, 48));
+    const fs::path missing = dir.path() / "missing.jpg";
+    const fs::path next = dir.write("next.jpg", Photo(32, 24));
+    const fs::path nextMissing = dir.path() / "gone.jpg";
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool decoding;
+    };
+    const Case cases[] = {
+        {"the file before it still read", first, false},
+        {"its own read held", missing, false},
+        {"the file before it still decoding", first, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PicturePreparer preparer;
+        testing::HeldSteps held;
+        Gate& gate = held.at(c.path, c.decoding);
+        const Gate& firstDecoding = c.decoding ? gate : held.at(first, true);
+        held.putOn(preparer);
+        Told told(preparer);
+        const PicturePreparer::TakeId replaced = preparer.take({first, missing});
+        // Without the event loop, so that nothing of it is handed over yet.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (gate.waiting() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        ASSERT_EQ(gate.waiting(), 1);
+        const PicturePreparer::TakeId take = preparer.take({next, nextMissing});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.has("all"); }, 20000));
+        gate.open();
+        const std::string loaded = "loaded " + std::to_string(replaced);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.has(loaded); }, 20000));
+        QCoreApplication::processEvents();
+        const std::string earlier = "earlier " + std::to_string(replaced) + ":1";
+        EXPECT_EQ(std::count(told.events.begin(), told.events.end(), earlier), 1);
+        EXPECT_LT(told.at(earlier), told.at(loaded));
+        // The newer take's own: its picture, its failure, nothing of the one replaced.
+        EXPECT_TRUE(told.has("taken 0"));
+        EXPECT_TRUE(told.has("failed 1"));
+        EXPECT_TRUE(told.has("loaded " + std::to_string(take)));
+        EXPECT_EQ(told.events.size(), 6u);
+        EXPECT_EQ(told.messages.size(), 2u);
+        for (const std::string& message : told.messages)
+            EXPECT_EQ(message.rfind("Cannot open file \"", 0), 0u) << message;
+        // Loaded to its end, but not decoded: nobody wants its picture.
+        if (c.path == first && !c.decoding) {
+            EXPECT_EQ(firstDecoding.passed() + firstDecoding.waiting(), 0);
+        }
+    }
+}
+
+// A file changed on disk after it was prepared is read again; an unchanged one is not, also
+// when it is a camera's 0.JPG read for 0.jpg. The exact name appearing beside the camera's wins.
 TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
     const Bytes photo = Photo(64, 48);
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> change;
         bool readAgain;
+        const char* written = "a.jpg";
     };
     const auto setTime = [](const fs::path& path, const timespec& when) {
         const timespec times[2] = {when, when};
@@ -148,7 +285,8 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
     };
     const Case cases[] = {
         {"unchanged", [](const fs::path&) {}, false},
-        {"size", [&](const fs::path& p) {
+        {"size",
+         [&](const fs::path& p) {
              const timespec before = timeOf(p);
              Bytes longer = photo;
              longer.push_back(0);
@@ -172,20 +310,38 @@ TEST(PicturePreparer, ReadsAgainAFileChangedSincePreparing) {
              fs::rename(other, p);
          },
          true},
+        {"camera name, unchanged", [](const fs::path&) {}, false, "A.JPG"},
+        {"camera name, modification time",
+         [&](const fs::path& p) {
+             timespec later = timeOf(p);
+             later.tv_nsec = (later.tv_nsec + 1) % 1000000000;
+             setTime(p, later);
+         },
+         true, "A.JPG"},
+        {"exact name beside the camera name",
+         [&](const fs::path& p) { WriteBytes(p.parent_path() / "a.jpg", photo); }, true, "A.JPG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path path = dir.write("a.jpg", photo);
+        const fs::path written = dir.write(c.written, photo);
+        const fs::path path = dir.path() / "a.jpg";
         PicturePreparer preparer;
+        const auto reads = std::make_shared<std::atomic<int>>(0);
+        Probe::pauseWith(preparer, [reads](const fs::path&, bool decoding) {
+            if (!decoding)
+                ++*reads;
+        });
         preparer.prepare({path});
         ASSERT_TRUE(WaitPrepared(preparer));
         EXPECT_GT(Probe::heldBytes(preparer), photo.size());
-        c.change(path);
+        c.change(written);
         const std::vector<PreparedPicture> pictures = Take(preparer, {path}).pictures;
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(pictures[0].ahead, !c.readAgain);
         EXPECT_EQ(pictures[0].picture.state(), JpegPicture::State::Decoded);
+        EXPECT_EQ(pictures[0].picture.decodeCount(), 1);
+        EXPECT_EQ(reads->load(), c.readAgain ? 2 : 1);
     }
 }
 

@@ -9,6 +9,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace kvetlor {
 
@@ -32,9 +36,41 @@ struct PicturePreparerProbe {
         for (std::size_t i = workerThreads(preparer); i > 0; --i)
             preparer.workers_->run(gate.task());
     }
+    // Runs pause on the worker before each file of work started after this call is read, and
+    // before it is decoded (decoding true): a test's gate there holds that step.
+    static void pauseWith(PicturePreparer& preparer,
+                          std::function<void(const std::filesystem::path&, bool decoding)> pause) {
+        preparer.pause_ = std::move(pause);
+    }
 };
 
 namespace testing {
+
+// Gates at chosen steps of chosen files, for a test to force the order in which files are read and
+// decoded: a worker about to read (or to decode) a file waits at the gate made for that file and
+// step. Gates are made before they are put on a preparer.
+class HeldSteps {
+public:
+    Gate& at(const std::filesystem::path& path, bool decoding) {
+        auto& gate = gates_[{path, decoding}];
+        if (!gate)
+            gate = std::make_unique<Gate>();
+        return *gate;
+    }
+    void putOn(PicturePreparer& preparer) const {
+        std::map<std::pair<std::filesystem::path, bool>, std::function<void()>> waits;
+        for (const auto& [step, gate] : gates_)
+            waits.emplace(step, gate->task());
+        PicturePreparerProbe::pauseWith(
+            preparer, [waits = std::move(waits)](const std::filesystem::path& path, bool decoding) {
+                if (const auto found = waits.find({path, decoding}); found != waits.end())
+                    found->second();
+            });
+    }
+
+private:
+    std::map<std::pair<std::filesystem::path, bool>, std::unique_ptr<Gate>> gates_;
+};
 
 // Reads the file at path and its JPEG header on this thread, and makes it the box's picture.
 // Throws PictureError as JpegPicture::Load does; the box then keeps the picture it had.

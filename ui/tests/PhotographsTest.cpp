@@ -4,6 +4,7 @@
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
 #include "pictures/tests/QtFixtures.h"
+#include "quiz/Album.h"
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
 #include "samples/JpegWriter.h"
@@ -11,13 +12,18 @@
 #include "ui/QuestionPictures.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/tests/QuestionPicturesProbe.h"
 #include "ui/tests/QuizWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace kvetlor;
@@ -42,6 +48,64 @@ struct Arrival {
     PictureSet set;
     bool ahead;
 };
+
+// A question's photographs on a shown area of their own, outside the quiz window, so that a test
+// can hold steps of their reading before the first show().
+struct LoosePictures {
+    RecordingDisplay errors;
+    QWidget area;
+    QuestionPictures::Boxes boxes{};
+    std::unique_ptr<QuestionPictures> pictures;
+
+    LoosePictures() {
+        area.resize(785, 553);
+        // As the quiz window places them: set 0, set 2, and set 3 over both.
+        const QRect places[] = {{11, 16, 335, 529}, {352, 16, 409, 529}, {248, 320, 249, 238}};
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            boxes[i] = new PictureBox(&area);
+            boxes[i]->setGeometry(places[i]);
+        }
+        area.show();
+        pictures = std::make_unique<QuestionPictures>(boxes, area, errors);
+    }
+    PicturePreparer& preparer() { return QuestionPicturesProbe::preparer(*pictures); }
+    // The event loop, with the area painted as the screen would: boxes tell their faults.
+    void paintAndRun() {
+        area.repaint();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+// What a photograph's file is made: "good", "empty" or "damaged" (decoding faults), "missing" or
+// "text" (failures to load).
+void WriteKind(const PictureFolder& folder, PictureSet set, int item, const QString& kind) {
+    if (kind == "missing")
+        folder.remove(set, item);
+    else if (kind == "text")
+        folder.write(set, item, {NotAPhotograph.begin(), NotAPhotograph.end()});
+    else if (kind == "empty")
+        folder.write(set, item, {});
+    else if (kind == "damaged")
+        folder.write(set, item, testing::FaultAfterTheRows(Photograph(item, set)));
+}
+
+// The box's text for kind, or nothing for a good photograph.
+QString KindText(const PictureFolder& folder, PictureSet set, int item, const QString& kind) {
+    if (kind == "missing")
+        return NoSuchFileText(folder.file(set, item));
+    if (kind == "text")
+        return QStringLiteral("JPEG error #53.");
+    if (kind == "empty")
+        return QStringLiteral("JPEG error #42.");
+    if (kind == "damaged")
+        return QStringLiteral("JPEG error #35.");
+    return {};
+}
+
+bool LoadFault(const QString& kind) {
+    return kind == "missing" || kind == "text";
+}
 
 } // namespace
 
@@ -356,6 +420,171 @@ private slots:
         for (const RecordingDisplay::Box& box : w.errors.boxes())
             if (box.overdue)
                 qInfo("closed by the bound: %s", qPrintable(box.text));
+    }
+
+    // A question's failures to load come first, in the order of its sets, then its decoding
+    // faults in the same order, whichever file is slow: a gate holds one set's read or decoding.
+    // A failure to load is known without decoding, so it comes while an earlier set is still
+    // decoding (at start: before the start window, which waits only briefly for item 0).
+    void failuresInTheirOrderWhateverIsSlow_data() {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("kinds"); // by set, in table order
+        QTest::addColumn<int>("heldSet");       // index into the item's sets
+        QTest::addColumn<bool>("heldDecoding"); // else its read is held
+        QTest::addColumn<int>("toldWhileHeld");
+        QTest::addRow("a later set's load error before a decoding fault, the middle set slow")
+            << ThreePhotographItem << QStringList{"empty", "good", "missing"} << 1 << true << 2;
+        QTest::addRow("decoding faults in set order, the first set slow to decode")
+            << ThreePhotographItem << QStringList{"damaged", "empty", "good"} << 0 << true << 0;
+        QTest::addRow("a load error waits for the read before it, the decoding fault after it")
+            << ThreePhotographItem << QStringList{"good", "missing", "empty"} << 0 << false << 0;
+        QTest::addRow("a load error slow to come before an earlier set's decoding fault")
+            << ThreePhotographItem << QStringList{"empty", "missing", "good"} << 1 << false << 0;
+        QTest::addRow("item 0's missing file while its other one decodes")
+            << 0 << QStringList{"good", "missing"} << 0 << true << 1;
+    }
+    void failuresInTheirOrderWhateverIsSlow() {
+        QFETCH(int, item);
+        QFETCH(QStringList, kinds);
+        QFETCH(int, heldSet);
+        QFETCH(bool, heldDecoding);
+        QFETCH(int, toldWhileHeld);
+        const std::vector<PictureSet> sets = SetsShown(item);
+        QStringList loadErrors;
+        QStringList decodeFaults;
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            const QString& kind = kinds[static_cast<qsizetype>(i)];
+            WriteKind(f_.folder(), sets[i], item, kind);
+            if (const QString text = KindText(f_.folder(), sets[i], item, kind); !text.isEmpty())
+                (LoadFault(kind) ? loadErrors : decodeFaults) << text;
+        }
+        const QStringList expected = loadErrors + decodeFaults;
+
+        LoosePictures loose;
+        testing::HeldSteps held;
+        const PictureSet slow = sets[static_cast<std::size_t>(heldSet)];
+        Gate& gate = held.at(PicturePath(slow, item), heldDecoding);
+        held.putOn(loose.preparer());
+        loose.pictures->show(CatalogueFiles(item));
+        // Every photograph but the held one has come and been painted (the area no longer held
+        // for the question's photographs); a failure to load may have to wait for the held one.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                loose.paintAndRun();
+                if (!loose.area.updatesEnabled())
+                    return false;
+                for (std::size_t i = 0; i < sets.size(); ++i)
+                    if (sets[i] != slow && !LoadFault(kinds[static_cast<qsizetype>(i)]) &&
+                        loose.pictures->arrival(sets[i]) == QuestionPictures::Arrival::Pending)
+                        return false;
+                return loose.errors.count() >= static_cast<std::size_t>(toldWhileHeld);
+            },
+            20000));
+        loose.paintAndRun();
+        QCOMPARE(loose.pictures->arrival(slow), QuestionPictures::Arrival::Pending);
+        QCOMPARE(loose.errors.texts(), expected.mid(0, toldWhileHeld));
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
+        loose.paintAndRun();
+        QCOMPARE(loose.errors.texts(), expected);
+    }
+
+    // A decoding fault found at a paint is told as its own question's, also when the next
+    // question comes before the report does (a key pressed in between): it never stands as the
+    // fault of the next question's photograph, and comes before that question's failures. One
+    // whose photograph reached its box but was never painted is told as the question goes.
+    void decodingFaultStaysWithItsQuestion_data() {
+        QTest::addColumn<QString>("nextKind"); // the next question's set 0
+        QTest::addColumn<bool>("painted");     // else the faulty photograph never was
+        QTest::addRow("next photograph good") << "good" << true;
+        QTest::addRow("next photograph missing") << "missing" << true;
+        QTest::addRow("never painted, next photograph missing") << "missing" << false;
+    }
+    void decodingFaultStaysWithItsQuestion() {
+        QFETCH(QString, nextKind);
+        QFETCH(bool, painted);
+        constexpr int next = 1;
+        QVERIFY(Shows(next, PictureSet::Set0) && Shows(ThreePhotographItem, PictureSet::Set0));
+        WriteKind(f_.folder(), PictureSet::Set0, ThreePhotographItem, "empty");
+        WriteKind(f_.folder(), PictureSet::Set0, next, nextKind);
+        LoosePictures loose;
+        if (!painted)
+            loose.area.hide();
+        loose.pictures->show(CatalogueFiles(ThreePhotographItem));
+        QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
+        // Painted: the fault's report is on its way; the next question comes first. Never
+        // painted: the fault is known all the same, and told as the question goes.
+        if (painted)
+            loose.boxes[PictureSet::Set0.order()]->repaint();
+        QVERIFY(loose.errors.empty());
+        loose.pictures->show(CatalogueFiles(next));
+        loose.area.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
+        loose.paintAndRun();
+        QStringList expected{QStringLiteral("JPEG error #42.")};
+        if (nextKind == "missing")
+            expected << NoSuchFileText(f_.folder().file(PictureSet::Set0, next));
+        QCOMPARE(loose.errors.texts(), expected);
+        QCOMPARE(loose.pictures->failure(PictureSet::Set0).isEmpty(), nextKind == "good");
+        QCOMPARE(loose.pictures->arrival(PictureSet::Set0),
+                 nextKind == "good" ? QuestionPictures::Arrival::InBox
+                                    : QuestionPictures::Arrival::Failed);
+    }
+
+    // Enter held: questions pass before their photographs come. Every failure to load of every
+    // question shown is still told, once, question after question in the order of its sets;
+    // whether the event loop runs between the presses only changes when.
+    void everyFailureToldWhenMovingOnQuickly_data() {
+        QTest::addColumn<int>("turns"); // of the event loop between presses; -1: until in
+        QTest::addRow("no turn between presses") << 0;
+        QTest::addRow("one turn between presses") << 1;
+        QTest::addRow("photographs awaited") << -1;
+    }
+    void everyFailureToldWhenMovingOnQuickly() {
+        QFETCH(int, turns);
+        // Set 3 missing, a flowers-only plant's photograph no JPEG; item 0 sound.
+        QMap<int, QStringList> kinds;
+        for (int item = 1; item < ItemCount; ++item) {
+            QStringList byShownSet;
+            for (PictureSet set : SetsShown(item)) {
+                const bool alone = SetsShown(item).size() == 1;
+                byShownSet << (set == PictureSet::Set3            ? "missing"
+                               : alone && set == PictureSet::Set2 ? "text"
+                                                                  : "good");
+                WriteKind(f_.folder(), set, item, byShownSet.back());
+            }
+            kinds[item] = byShownSet;
+        }
+        Windows& w = f_.make();
+        QVERIFY(StartQuiz(w));
+        QStringList expected;
+        while (w.form1.isVisible()) {
+            const int before = w.questionNo();
+            if (w.form1.round().Advanced)
+                w.edit()->setText(Name(w.item()));
+            else
+                w.list()->setCurrentIndex(w.list()->findText(Name(w.item())));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr && focus->window() == &w.form1 ? focus : &w.form1,
+                            Qt::Key_Return);
+            QVERIFY(MovedOn(w, before));
+            const int item = w.item();
+            for (std::size_t i = 0; i < SetsShown(item).size() && item != 0; ++i)
+                if (const QString text = KindText(f_.folder(), SetsShown(item)[i], item,
+                                                  kinds[item][static_cast<qsizetype>(i)]);
+                    !text.isEmpty())
+                    expected << text;
+            if (turns < 0)
+                AwaitPictures();
+            for (int turn = 0; turn < turns; ++turn)
+                QCoreApplication::processEvents();
+        }
+        QVERIFY(expected.size() >= 6);
+        AwaitPictures();
+        QTRY_COMPARE_WITH_TIMEOUT(w.errors.count(), static_cast<std::size_t>(expected.size()),
+                                  20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.errors.texts(), expected);
     }
 
     // Ended in the middle of preparing the next question: the windows go, nothing is left behind.
