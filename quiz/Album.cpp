@@ -7,7 +7,7 @@
 namespace kvetlor {
 
 const QuestionFiles& RoundPhotographs::of(int item) const {
-    static constexpr QuestionFiles None{};
+    static const QuestionFiles None{};
     return IsItem(item) ? files[static_cast<std::size_t>(item)] : None;
 }
 

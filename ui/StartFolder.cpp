@@ -273,7 +273,7 @@ FolderCheck ChooseStartFolder(const FolderDialog& dialog, ErrorDisplay& errors,
         const QString chosen = dialog(start);
         if (chosen.isEmpty())
             return {};
-        const FolderCheck check = CheckStartFolder(QFile::encodeName(chosen).toStdString(), limit);
+        FolderCheck check = CheckStartFolder(QFile::encodeName(chosen).toStdString(), limit);
         if (!check.answered) {
             errors.report(
                 check.refusal +

@@ -117,10 +117,11 @@ TEST_P(PlantFolderBadInput, IsToldAboutAndNeverHolds) {
 
     EXPECT_EQ(survey->badFiles.size(), input.badCount);
     const std::string summary = SurveySummary(*survey, "fotky");
-    for (const auto& [file, reason] : input.bad) {
-        const auto found =
-            std::find_if(survey->badFiles.begin(), survey->badFiles.end(),
-                         [&](const FolderSurvey::BadFile& b) { return b.file.native() == file; });
+    for (const auto& bad : input.bad) {
+        const auto& [file, reason] = bad;
+        const auto found = std::find_if(
+            survey->badFiles.begin(), survey->badFiles.end(),
+            [&bad](const FolderSurvey::BadFile& b) { return b.file.native() == bad.first; });
         ASSERT_NE(found, survey->badFiles.end()) << file;
         EXPECT_EQ(found->reason, reason) << file;
         if (input.badCount <= 10) {
@@ -306,7 +307,7 @@ void WriteSets(const fs::path& chosen, const std::vector<fs::path>& left = {}) {
 
 TEST(SurveyLayout, SetsFindCaseVariantsMissingAndBadFiles) {
     const testing::TempDir dir;
-    const fs::path chosen = dir.path();
+    const fs::path& chosen = dir.path();
     const fs::path jetel0 = PicturePath(PictureSet::Set0, JetelLucni);
     const fs::path tolice0 = PicturePath(PictureSet::Set0, Tolice);
     // Item 4 has a photograph in set 0 only.

@@ -79,14 +79,30 @@ TEST(PicturePreparer, HandsOverEachKindOfFileInOrder) {
         int width;
     };
     const Case cases[] = {
-        {"sound", dir.write("sound.jpg", Photo(2400, 1800)), {}, JpegPicture::State::Decoded, {},
+        {"sound",
+         dir.write("sound.jpg", Photo(2400, 1800)),
+         {},
+         JpegPicture::State::Decoded,
+         {},
          2400},
-        {"missing", dir.path() / "missing.jpg", "Cannot open file \"", JpegPicture::State::None,
-         {}, 0},
-        {"not a JPEG", dir.write("text.jpg", {'n', 'o'}), "JPEG error #53",
-         JpegPicture::State::None, {}, 0},
-        {"damaged data", dir.write("damaged.jpg", testing::FaultAfterTheRows(photo)), {},
-         JpegPicture::State::Failed, "JPEG error #35", 64},
+        {"missing",
+         dir.path() / "missing.jpg",
+         "Cannot open file \"",
+         JpegPicture::State::None,
+         {},
+         0},
+        {"not a JPEG",
+         dir.write("text.jpg", {'n', 'o'}),
+         "JPEG error #53",
+         JpegPicture::State::None,
+         {},
+         0},
+        {"damaged data",
+         dir.write("damaged.jpg", testing::FaultAfterTheRows(photo)),
+         {},
+         JpegPicture::State::Failed,
+         "JPEG error #35",
+         64},
         {"empty", dir.write("empty.jpg", {}), {}, JpegPicture::State::Failed, "JPEG error #42", 0},
     };
     std::vector<fs::path> paths;
@@ -583,6 +599,8 @@ TEST(WorkerThreads, ATaskLetGoNeitherHoldsUpTheOthersNorTheEnd) {
 // A task held up past the bound keeps its thread and does not hold up the end either.
 TEST(WorkerThreads, ThreadsLetGoAreBounded) {
     testing::Gate gate;
+    // A sanitizer's own helper thread starts with the first thread: not one to count.
+    std::thread([] {}).join();
     const testing::StartedThreads started;
     std::size_t refused = 0;
     {

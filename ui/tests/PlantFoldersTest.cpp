@@ -57,7 +57,8 @@ public:
                 RawImage image;
                 image.width = PhotoSize(item, k).width();
                 image.height = PhotoSize(item, k).height();
-                image.pixels.assign(static_cast<std::size_t>(image.width * image.height * 3),
+                image.pixels.assign(static_cast<std::size_t>(image.width) *
+                                        static_cast<std::size_t>(image.height) * 3,
                                     static_cast<std::uint8_t>(item * 13));
                 WriteBytes(root / std::string(ItemNames[static_cast<std::size_t>(item)]) /
                                ("IMG_2026061" + std::to_string(k) + "_101512.jpg"),
