@@ -508,14 +508,19 @@ private slots:
         WriteKind(f_.folder(), PictureSet::Set0, ThreePhotographItem, "empty");
         WriteKind(f_.folder(), PictureSet::Set0, next, nextKind);
         LoosePictures loose;
+        PictureBox& faulty = *loose.boxes[PictureSet::Set0.order()];
         if (!painted)
             loose.area.hide();
+        // Not drawn while the photographs come, so that its one paint is the one below: a paint
+        // while waiting could have its report told before the next question.
+        faulty.setUpdatesEnabled(false);
         loose.pictures->show(CatalogueFiles(ThreePhotographItem));
         QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
+        faulty.setUpdatesEnabled(true);
         // Painted: the fault's report is on its way; the next question comes first. Never
         // painted: the fault is known all the same, and told as the question goes.
         if (painted)
-            loose.boxes[PictureSet::Set0.order()]->repaint();
+            faulty.repaint();
         QVERIFY(loose.errors.empty());
         loose.pictures->show(CatalogueFiles(next));
         loose.area.show();
