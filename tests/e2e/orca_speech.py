@@ -134,7 +134,7 @@ def key(name):
 
 
 def main():
-    kvetlor, make_pictures = sys.argv[1], sys.argv[2]
+    kvetlor, make_pictures = (os.path.realpath(a) for a in sys.argv[1:3])
     if shutil.which("orca") is None:
         print("SKIP: Orca is not installed (script/bootstrap installs it)", flush=True)
         return 77
@@ -216,6 +216,7 @@ def play(orca, _folder):
     for question in range(1, 19):
         if question == 2:
             said = closed_list(orca, said, focus_on_list)
+        pressed = len(orca.spoken())
         key("Return")
         counted = f"Chyb: {question}/{question}"
         count = orca.wait_for(said, lambda u: u == counted)
@@ -227,8 +228,11 @@ def play(orca, _folder):
             check(len(right) == 1 and (question > 1 or right == review.NAMES[:1]),
                   f"question {question}: the correction shows one right name {right}")
             named = orca.wait_for(count, lambda u: u in right, 10)
-            check(named is not None and named == count + 1,
-                  f"question {question}: the right name is read right after the count")
+            time.sleep(0.5)  # a repetition would come meanwhile
+            after = orca.spoken()[pressed:]
+            check(len(right) == 1 and named == count + 1
+                  and after.count(counted) == after.count(right[0]) == 1,
+                  f"question {question}: the right name is read once, right after the count")
         key("Return")
         if question < 18:
             said = orca.wait_for(said, lambda u: u == f"Otázka {question + 1}")
@@ -259,14 +263,18 @@ def correction_names(app, counted):
 
 
 def closed_list(orca, said, focus_on_list):
-    """Letters, Home and Down on the closed list, each new name read out; ends on a wrong one."""
+    """A letter, Home, Down and Up on the closed list, each name read out once; ends on a wrong
+    one."""
     first = review.LIST[0]
     by_j = next(n for n in review.LIST if n.casefold().startswith("j"))
     for press, name in [("j", by_j), ("Home", first), ("Down", review.LIST[1]), ("Up", first)]:
+        pressed = len(orca.spoken())
         key(press)
-        heard = orca.wait_for(said + 1, lambda u, n=name: u == n, 10)
-        if check(heard is not None, f"{press} on the closed list: {name!r} is read out"):
-            said = heard
+        heard = orca.wait_for(pressed, lambda u, n=name: u == n, 10)
+        time.sleep(0.5)  # a repetition would come meanwhile
+        check(heard is not None and orca.spoken()[pressed:].count(name) == 1,
+              f"{press} on the closed list: {name!r} is read out once")
+        said = max(said, len(orca.spoken()) - 1)
     check(focus_on_list(), "the focus stays on the list")
     # The first plant was question 1's, so this answer is wrong.
     return said
