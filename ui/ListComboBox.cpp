@@ -1,5 +1,7 @@
 #include "ui/ListComboBox.h"
 
+#include "ui/Accessibility.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -63,14 +65,19 @@ bool ListComboBox::typeAhead(const QKeyEvent& event, int& row) {
 }
 
 void ListComboBox::keyPressEvent(QKeyEvent* event) {
+    const int before = currentIndex();
     int row = -1;
-    if (!typeAhead(*event, row)) {
+    if (typeAhead(*event, row)) {
+        if (row >= 0)
+            setCurrentIndex(row);
+        event->accept();
+    } else {
         QComboBox::keyPressEvent(event);
-        return;
     }
-    if (row >= 0)
-        setCurrentIndex(row);
-    event->accept();
+    // The closed list's change of name is told by no event Orca reads out. The open list's
+    // rows have the focus and are read as it moves.
+    if (currentIndex() != before && currentIndex() >= 0 && !view()->isVisible())
+        Announce(*this, currentText());
 }
 
 bool ListComboBox::eventFilter(QObject* watched, QEvent* event) {

@@ -244,10 +244,11 @@ void TForm1::BitBtn1Click() {
         // The Latin name helps a screen reader's user; the visible correction stays as it is.
         GroupBox3->setAccessibleDescription(QString::fromUtf8(LatinNames[item]));
         GroupBox3->show();
-        AnnounceLabel(*Label3, rightName);
         BitBtn1->setText(Caption(outcome.newPhase));
+        // Read as it is seen: the count above the name.
         AnnounceLabel(*Label7,
                       QString::fromUtf8(WrongLabel(outcome.wrongAnswers, round_.QuestionNo)));
+        AnnounceLabel(*Label3, rightName);
         break;
     case PressOutcome::Kind::NextQuestion:
         nextQuestion();
