@@ -57,6 +57,11 @@ public:
     // that was not will see the abandonment before it starts.
     bool abandon();
     bool abandoned() const { return abandoned_.load(); }
+    // How long the call now made has waited while the process ran, as its owner's ticks count
+    // it: each tick adds step, the time since the one before at most a few tick intervals, so
+    // that time the process was stopped (SIGSTOP, a suspended machine) does not count. The first
+    // tick that sees a call counts at most step of its wait. The owner's alone.
+    Clock::duration tally(Clock::time_point now, Clock::duration step);
 
     // The file the read opened (the case variant of the name asked for, when that was read) and
     // its status then; nothing before the open. Set by the reader, to be looked at once the read
@@ -70,6 +75,9 @@ private:
     static constexpr Clock::rep NotWaiting = 0;
     std::atomic<Clock::rep> since_{NotWaiting};
     std::atomic<bool> abandoned_{false};
+    // The call the owner's ticks counted last, and what they counted of it.
+    Clock::rep tallied_ = NotWaiting;
+    Clock::duration counted_{};
     std::filesystem::path openedName_;
     FileIdentity opened_;
 };

@@ -170,7 +170,7 @@ PicturePreparer::PicturePreparer(QObject* parent)
     , workers_(std::make_unique<WorkerThreads>(WorkerCount)) {
     link_->receiver = this;
     setReadTimeout(ReadTimeout);
-    connect(watchdog_, &QTimer::timeout, this, &PicturePreparer::checkReads);
+    connect(watchdog_, &QTimer::timeout, this, qOverload<>(&PicturePreparer::checkReads));
 }
 
 PicturePreparer::~PicturePreparer() {
@@ -422,9 +422,17 @@ void PicturePreparer::collect() {
 }
 
 void PicturePreparer::checkReads() {
-    const auto now = ReadWatch::Clock::now();
+    checkReads(clock_());
+}
+
+void PicturePreparer::checkReads(ReadWatch::Clock::time_point now) {
+    // A tick much later than its interval means the process did not run meanwhile (stopped, or
+    // the machine suspended): the file system may have answered long ago, unseen.
+    const auto step = std::clamp<ReadWatch::Clock::duration>(
+        now - lastTick_, ReadWatch::Clock::duration::zero(), 2 * watchdog_->intervalAsDuration());
+    lastTick_ = now;
     for (const auto& job : running_) {
-        if (job->givenUp || job->done() || job->watch.waited(now) < readTimeout_)
+        if (job->givenUp || job->done() || job->watch.tally(now, step) < readTimeout_)
             continue;
         job->givenUp = true;
         job->watch.abandon();
@@ -517,8 +525,10 @@ void PicturePreparer::watchReads() {
     const bool watching = std::any_of(running_.begin(), running_.end(), [](const auto& job) {
         return !job->givenUp && !job->done();
     });
-    if (watching && !watchdog_->isActive())
+    if (watching && !watchdog_->isActive()) {
+        lastTick_ = clock_();
         watchdog_->start();
+    }
     else if (!watching)
         watchdog_->stop();
 }

@@ -134,8 +134,9 @@ private:
     // Called queued by each worker once its job is done, and by take() for what it settles at
     // once. Queued by name, so that the call is made by Qt alone.
     Q_INVOKABLE void collect();
-    // Gives up on reads that have waited longer than the read timeout.
+    // Gives up on reads that have waited longer than the read timeout while the process ran.
     void checkReads();
+    void checkReads(ReadWatch::Clock::time_point now);
     std::shared_ptr<Job> start(const PictureRequest& request, std::shared_ptr<Allowance> allowance,
                                std::size_t slot, bool ahead, std::shared_ptr<Job> basis = {});
     // Goes on with a handover whose prepared job has loaded its file.
@@ -170,6 +171,9 @@ private:
     // Every job whose worker has not finished, wanted or not, for the read timeout.
     std::vector<std::shared_ptr<Job>> running_;
     QTimer* watchdog_ = nullptr;
+    // The watchdog's last tick, and its clock (the tests' to set).
+    ReadWatch::Clock::time_point lastTick_;
+    std::function<ReadWatch::Clock::time_point()> clock_ = [] { return ReadWatch::Clock::now(); };
     std::shared_ptr<Link> link_;
     std::unique_ptr<WorkerThreads> workers_;
 };

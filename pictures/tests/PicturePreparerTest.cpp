@@ -555,6 +555,48 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
     EXPECT_EQ(Probe::stuckReads(preparer), 2u);
 }
 
+// Only time the process ran counts as waiting: a call that waited through a stop of the whole
+// process (a tick 8 s late) is not given up, and one that keeps waiting while it runs is, at the
+// timeout. The watchdog is driven by its own clock; the call waits at a gate in the open.
+TEST(PicturePreparer, TimeTheProcessWasStoppedIsNotWaiting) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const fs::path file = dir.write("0.jpg", Photo(40, 30));
+    Gate opening;
+    PicturePreparer preparer;
+    Probe::setFolder(preparer, std::make_shared<WorkingFolder>(WorkingFolder::Calls{
+                                   [] { return fs::path("/"); }, [](const fs::path&) { return 0; },
+                                   [wait = opening.task()](const fs::path& path, int flags) {
+                                       wait();
+                                       return ::open(path.c_str(), flags);
+                                   }}));
+    auto now = ReadWatch::Clock::now();
+    Probe::setClock(preparer, [&] { return now; });
+    // Ticks every 500 ms.
+    preparer.setReadTimeout(5000ms);
+    QSignalSpy taken(&preparer, &PicturePreparer::pictureTaken);
+    preparer.take(std::vector<fs::path>{file});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening.waiting() == 1; }, 20000));
+    const auto tick = [&](ReadWatch::Clock::duration after) {
+        now += after;
+        Probe::checkReads(preparer);
+    };
+    now = ReadWatch::Clock::now();
+    tick(0ms);
+    tick(8s);
+    for (int i = 0; i < 7; ++i)
+        tick(500ms);
+    EXPECT_EQ(Probe::stuckReads(preparer), 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taken.count(), 0);
+
+    tick(500ms);
+    tick(500ms);
+    EXPECT_EQ(Probe::stuckReads(preparer), 1u);
+    ASSERT_TRUE(taken.count() == 1 || taken.wait(20000));
+    EXPECT_EQ(taken.at(0).at(1).value<PreparedPicture>().loadError, NotRespondingMessage(file));
+}
+
 // A task that never returns by itself (a read the file system does not answer) is let go: a new
 // thread takes its place, a task not yet started is dropped, and the set ends without waiting
 // for the one let go of.

@@ -42,6 +42,16 @@ struct PicturePreparerProbe {
                           std::function<void(const std::filesystem::path&, bool decoding)> pause) {
         preparer.pause_ = std::move(pause);
     }
+    // The files are opened through folder.
+    static void setFolder(PicturePreparer& preparer, std::shared_ptr<WorkingFolder> folder) {
+        preparer.folder_ = std::move(folder);
+    }
+    // The watchdog's clock, and one tick of it now.
+    static void setClock(PicturePreparer& preparer,
+                         std::function<ReadWatch::Clock::time_point()> clock) {
+        preparer.clock_ = std::move(clock);
+    }
+    static void checkReads(PicturePreparer& preparer) { preparer.checkReads(); }
 };
 
 namespace testing {
