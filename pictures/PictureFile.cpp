@@ -57,6 +57,8 @@ ReadWatch::Clock::duration ReadWatch::tally(Clock::time_point now, Clock::durati
 void ReadWatch::noteOpened(std::filesystem::path name, const FileIdentity& identity) {
     openedName_ = std::move(name);
     opened_ = identity;
+    if (onOpened_)
+        onOpened_(identity);
 }
 
 bool ReadWatch::abandon() {

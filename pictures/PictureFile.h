@@ -69,6 +69,8 @@ public:
     const std::filesystem::path& openedName() const { return openedName_; }
     const FileIdentity& opened() const { return opened_; }
     void noteOpened(std::filesystem::path name, const FileIdentity& identity);
+    // Run by noteOpened(), before the file's bytes are read; what it throws ends the read.
+    void onOpened(std::function<void(const FileIdentity&)> check) { onOpened_ = std::move(check); }
 
 private:
     // Clock ticks at which the waiting call began; NotWaiting between calls.
@@ -80,6 +82,7 @@ private:
     Clock::duration counted_{};
     std::filesystem::path openedName_;
     FileIdentity opened_;
+    std::function<void(const FileIdentity&)> onOpened_;
 };
 
 // The working folder the photographs' relative paths are read in, by the absolute path it was

@@ -126,6 +126,7 @@ private:
     // Whether every file of the last prepare() has been read and decoded.
     bool ready() const;
     struct Job;
+    struct Ledger;
     struct Allowance;
     struct Handover;
     struct Take;
@@ -150,10 +151,16 @@ private:
     void watchReads();
     // File bytes and decoded pixels of the prepared pictures held now.
     std::size_t heldBytes() const;
+    // What the ledger counts now, the most it counted, and its budget (the tests' to lower).
+    std::uint64_t ledgerBytes() const;
+    std::uint64_t ledgerPeak() const;
+    void setBudgetBytes(std::uint64_t bytes);
     // Reads given up on whose calls have not returned yet.
     std::size_t stuckReads() const;
 
     std::shared_ptr<ImagePool> pool_;
+    // What every job holds, wanted or not, held to the budget.
+    std::shared_ptr<Ledger> ledger_;
     // Read through by every job, which may outlive the preparer.
     std::shared_ptr<WorkingFolder> folder_ = std::make_shared<WorkingFolder>();
     std::chrono::milliseconds readTimeout_ = ReadTimeout;

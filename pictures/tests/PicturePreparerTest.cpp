@@ -555,6 +555,62 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
     EXPECT_EQ(Probe::stuckReads(preparer), 2u);
 }
 
+// A file's bytes count against the budget from the moment its size is known, before they are
+// read: of two small pictures padded past half the budget, one is refused at the press.
+TEST(PicturePreparer, FileBytesCountAgainstTheBudget) {
+    TempDir dir;
+    Bytes padded = Photo(40, 30);
+    padded.resize(200'000, 0);
+    const fs::path a = dir.write("a.jpg", padded);
+    const fs::path b = dir.write("b.jpg", padded);
+    PicturePreparer preparer;
+    constexpr std::uint64_t budget = 300'000;
+    Probe::setBudgetBytes(preparer, budget);
+    const Taken taken = Take(preparer, {a, b});
+    // Both are read at once: either may be the one refused.
+    const auto refused = [](const PreparedPicture& picture) {
+        return picture.loadError == "JPEG error #41";
+    };
+    EXPECT_NE(refused(taken.pictures[0]), refused(taken.pictures[1]));
+    for (const PreparedPicture& picture : taken.pictures)
+        EXPECT_TRUE(refused(picture) || !picture.loadError) << *picture.loadError;
+    EXPECT_LE(Probe::ledgerPeak(preparer), budget);
+    EXPECT_GE(Probe::ledgerPeak(preparer), padded.size());
+}
+
+// A decode no longer wanted counts until it ends, and it is stopped: the press's file waits for
+// its memory instead of going over the budget or being refused.
+TEST(PicturePreparer, ADecodeNoLongerWantedCountsUntilItStops) {
+    TempDir dir;
+    const fs::path big = dir.write("big.jpg", Photo(400, 300));
+    const Bytes smallPhoto = Photo(64, 48);
+    const fs::path small = dir.write("small.jpg", smallPhoto);
+    PicturePreparer preparer;
+    preparer.setReadTimeout(std::chrono::seconds(20));
+    testing::HeldSteps steps;
+    Gate& decoding = steps.at(big, true);
+    steps.putOn(preparer);
+    preparer.prepare({big});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding.waiting() == 1; }, 20000));
+    const std::uint64_t bigBytes = Probe::ledgerBytes(preparer);
+    ASSERT_GT(bigBytes, 400u * 300 * 3);
+    const std::uint64_t budget = bigBytes + smallPhoto.size() / 2;
+    Probe::setBudgetBytes(preparer, budget);
+
+    QSignalSpy all(&preparer, &PicturePreparer::takenAll);
+    QSignalSpy taken(&preparer, &PicturePreparer::pictureTaken);
+    preparer.take(std::vector<fs::path>{small});
+    QTest::qWait(100);
+    EXPECT_EQ(taken.count(), 0) << "read past the budget";
+    decoding.open();
+    ASSERT_TRUE(all.count() == 1 || all.wait(20000));
+    ASSERT_EQ(taken.count(), 1);
+    const auto picture = taken.at(0).at(1).value<PreparedPicture>();
+    EXPECT_FALSE(picture.loadError) << *picture.loadError;
+    EXPECT_EQ(picture.picture.state(), JpegPicture::State::Decoded);
+    EXPECT_LE(Probe::ledgerPeak(preparer), budget);
+}
+
 // Only time the process ran counts as waiting: a call that waited through a stop of the whole
 // process (a tick 8 s late) is not given up, and one that keeps waiting while it runs is, at the
 // timeout. The watchdog is driven by its own clock; the call waits at a gate in the open.
