@@ -112,9 +112,21 @@ ImagePool::~ImagePool() {
 PixelBuffer ImagePool::acquire(std::size_t size) {
     if (size == 0)
         return PixelBuffer{};
+    // Spares too large to serve this size go back to the system, outside the lock: after a
+    // question of huge photographs, smaller ones would otherwise never let their memory go.
+    std::vector<std::unique_ptr<std::uint8_t[]>> oversized;
     {
         std::lock_guard lock(shelf_->mutex);
         auto& spares = shelf_->spares;
+        for (std::size_t i = 0; i < spares.size();) {
+            if (spares[i].capacity / 2 > size) {
+                oversized.push_back(std::move(spares[i].data));
+                spares[i] = std::move(spares.back());
+                spares.pop_back();
+            } else {
+                ++i;
+            }
+        }
         auto best = spares.end();
         for (auto it = spares.begin(); it != spares.end(); ++it)
             if (it->capacity >= size && it->capacity / 2 <= size &&

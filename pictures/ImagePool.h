@@ -44,7 +44,9 @@ private:
 // zero-filled on first write. Reused memory is already mapped, so the decoder only overwrites it.
 //
 // Bounded: at most maxSpare released buffers are kept, the largest ones, so the memory held
-// beyond the images in use is at most maxSpare of the largest images seen. Thread-safe: images
+// beyond the images in use is at most maxSpare of the largest images seen; spares more than
+// twice the size asked for are freed at that request, so memory held for huge photographs goes
+// back to the system once smaller ones follow. Thread-safe: images
 // may be decoded and released on any thread; the lock only guards the list of spare buffers.
 class ImagePool {
 public:

@@ -47,6 +47,7 @@ struct Session {
     // The grey quantiser's levels, copied out of libjpeg's pool before finishing frees it.
     unsigned char levels[256];
     int levelCount;
+    const std::atomic<bool>* stop;
 };
 
 void errorExit(j_common_ptr cinfo) {
@@ -91,6 +92,9 @@ std::uint64_t scanWork(const jpeg_decompress_struct& cinfo) {
 void progressMonitor(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor)
         return;
+    if (const std::atomic<bool>* stop = sessionOf(cinfo).stop;
+        stop != nullptr && stop->load(std::memory_order_relaxed))
+        fail(cinfo, StoppedCode);
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > MaxScans)
         fail(cinfo, JERR_BAD_PROGRESSION);
@@ -393,6 +397,7 @@ public:
         s.scanCounted = 0;
         s.scansCounted = 0;
         s.scansSeen = 0;
+        s.stop = nullptr;
         s.levelCount = 0;
     }
     ~Decoder() { jpeg_destroy_decompress(&s_->cinfo); }
@@ -593,7 +598,8 @@ DecodeCost JpegHeader::costFor(PixelSize shown) const {
 }
 
 DecodeCost Combine(const DecodeCost& a, const DecodeCost& b) {
-    return {a.imageBytes + b.imageBytes, std::max(a.scratchBytes, b.scratchBytes), a.work + b.work};
+    return {a.imageBytes + b.imageBytes, std::max(a.scratchBytes, b.scratchBytes), a.work + b.work,
+            a.fileBytes + b.fileBytes};
 }
 
 bool FitsBudget(const DecodeCost& cost, const DecodeBudget& budget) {
@@ -665,10 +671,11 @@ JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const Deco
 namespace {
 
 DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dither, ImagePool* pool,
-                    const DecodeBudget& budget, PixelSize shown) {
+                    const DecodeBudget& budget, PixelSize shown, const std::atomic<bool>* stop) {
     DecodeResult result;
     Decoder decoder;
     Session& s = decoder.session();
+    s.stop = stop;
     auto image = std::make_unique<DecodedImage>();
     PixelSize wanted;
     try {
@@ -759,6 +766,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
 
     if (const int code = readRowsGuarded(s, target)) {
         result.error = jpegError(code);
+        if (code == StoppedCode)
+            return result;
         if (s.rowsDone == 0 || (image->greyscale && !reduce && s.levelCount == 0))
             return result;
     }
@@ -796,9 +805,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
 } // namespace
 
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither,
-                        ImagePool* pool, const DecodeBudget& budget, PixelSize shown) {
+                        ImagePool* pool, const DecodeBudget& budget, PixelSize shown,
+                        const std::atomic<bool>* stop) {
     try {
-        return decode(data, size, dither, pool, budget, shown);
+        return decode(data, size, dither, pool, budget, shown, stop);
     } catch (const std::bad_alloc&) {
         // Our own allocations (the session, the image, its rows) fail as libjpeg's do.
         DecodeResult result;

@@ -3,6 +3,7 @@
 #include "pictures/JpegPicture.h"
 #include "quiz/Catalogue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,8 +50,10 @@ struct DecodeCost {
     // scans are counted from their headers, found before anything is decoded, and again as
     // they start.
     std::uint64_t work = 0;
+    // The file's bytes, kept with the picture (a picture's cost; a header's tells none).
+    std::uint64_t fileBytes = 0;
 
-    std::uint64_t peakBytes() const { return imageBytes + scratchBytes; }
+    std::uint64_t peakBytes() const { return imageBytes + scratchBytes + fileBytes; }
 };
 
 // Pictures decoded one after another and all kept: their images add up, the scratch buffers of
@@ -153,9 +156,15 @@ struct DecodeResult {
 // smallest of its scales 1/8 to 8/8 that gives at least that many pixels each way, and the rows
 // are then averaged down to it, each output pixel the mean of the area it covers. Only the output
 // image and a band of rows are held, never the file's full size.
+//
+// Once stop is set (from any thread) decoding ends at the next row libjpeg reads or absorbs,
+// with "JPEG error #" StoppedCode, and nothing is kept: a picture no longer wanted frees its
+// memory within a row.
+inline constexpr int StoppedCode = -1;
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size,
                         GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr,
-                        const DecodeBudget& budget = FileBudget, PixelSize shown = {});
+                        const DecodeBudget& budget = FileBudget, PixelSize shown = {},
+                        const std::atomic<bool>* stop = nullptr);
 
 // The orientation tag (0x0112) of an APP1 Exif block ("Exif\0\0" then TIFF); 1 when the block
 // has none or is damaged.

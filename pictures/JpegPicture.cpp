@@ -90,8 +90,11 @@ int JpegPicture::orientation() const {
 }
 
 DecodeCost JpegPicture::cost(PixelSize shown) const {
-    return data_ && !data_->source->bytes.empty() ? data_->source->header.costFor(shown)
-                                                  : DecodeCost{};
+    if (!data_ || data_->source->bytes.empty())
+        return {};
+    DecodeCost cost = data_->source->header.costFor(shown);
+    cost.fileBytes = data_->source->bytes.size();
+    return cost;
 }
 
 JpegPicture::State JpegPicture::state() const {
@@ -104,7 +107,8 @@ PixelSize JpegPicture::decodeSizeFor(PixelSize shown) const {
     return {std::min(shown.width, width()), std::min(shown.height, height())};
 }
 
-const DecodedImage* JpegPicture::decode(ImagePool* pool, PixelSize shown) const {
+const DecodedImage* JpegPicture::decode(ImagePool* pool, PixelSize shown,
+                                        const std::atomic<bool>* stop) const {
     if (!data_)
         return nullptr;
     Data& d = *data_;
@@ -112,7 +116,7 @@ const DecodedImage* JpegPicture::decode(ImagePool* pool, PixelSize shown) const 
         Source& source = *d.source;
         ++source.decodeCount;
         DecodeResult result = DecodeJpeg(source.bytes.data(), source.bytes.size(),
-                                         DefaultGreyDither, pool, FileBudget, shown);
+                                         DefaultGreyDither, pool, FileBudget, shown, stop);
         try {
             d.image = std::move(result.image);
         } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "pictures/FitRect.h"
 #include "pictures/ImagePool.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -89,7 +90,9 @@ public:
     // before it. The pixels come from pool when one is given and go back to it when the last
     // copy lets go. shown is the size it is shown at, in device pixels after the orientation:
     // the image is decoded at that size (DecodeJpeg), at most the file's; empty: full size.
-    const DecodedImage* decode(ImagePool* pool = nullptr, PixelSize shown = {}) const;
+    // Once stop is set decoding ends early, the picture failed (DecodeJpeg).
+    const DecodedImage* decode(ImagePool* pool = nullptr, PixelSize shown = {},
+                               const std::atomic<bool>* stop = nullptr) const;
     // The size decode(pool, shown) makes the image, after the orientation: shown, no larger
     // than the file's size in either direction.
     PixelSize decodeSizeFor(PixelSize shown) const;

@@ -39,9 +39,26 @@ ReadWatch::Clock::duration ReadWatch::waited(Clock::time_point now) const {
     return std::max(now - Clock::time_point(Clock::duration(since)), Clock::duration::zero());
 }
 
+ReadWatch::Clock::duration ReadWatch::tally(Clock::time_point now, Clock::duration step) {
+    const Clock::rep since = since_.load();
+    if (since == NotWaiting) {
+        tallied_ = NotWaiting;
+        counted_ = Clock::duration::zero();
+    } else if (since != tallied_) {
+        tallied_ = since;
+        counted_ = std::clamp(now - Clock::time_point(Clock::duration(since)),
+                              Clock::duration::zero(), step);
+    } else {
+        counted_ += step;
+    }
+    return counted_;
+}
+
 void ReadWatch::noteOpened(std::filesystem::path name, const FileIdentity& identity) {
     openedName_ = std::move(name);
     opened_ = identity;
+    if (onOpened_)
+        onOpened_(identity);
 }
 
 bool ReadWatch::abandon() {

@@ -57,6 +57,11 @@ public:
     // that was not will see the abandonment before it starts.
     bool abandon();
     bool abandoned() const { return abandoned_.load(); }
+    // How long the call now made has waited while the process ran, as its owner's ticks count
+    // it: each tick adds step, the time since the one before at most a few tick intervals, so
+    // that time the process was stopped (SIGSTOP, a suspended machine) does not count. The first
+    // tick that sees a call counts at most step of its wait. The owner's alone.
+    Clock::duration tally(Clock::time_point now, Clock::duration step);
 
     // The file the read opened (the case variant of the name asked for, when that was read) and
     // its status then; nothing before the open. Set by the reader, to be looked at once the read
@@ -64,14 +69,20 @@ public:
     const std::filesystem::path& openedName() const { return openedName_; }
     const FileIdentity& opened() const { return opened_; }
     void noteOpened(std::filesystem::path name, const FileIdentity& identity);
+    // Run by noteOpened(), before the file's bytes are read; what it throws ends the read.
+    void onOpened(std::function<void(const FileIdentity&)> check) { onOpened_ = std::move(check); }
 
 private:
     // Clock ticks at which the waiting call began; NotWaiting between calls.
     static constexpr Clock::rep NotWaiting = 0;
     std::atomic<Clock::rep> since_{NotWaiting};
     std::atomic<bool> abandoned_{false};
+    // The call the owner's ticks counted last, and what they counted of it.
+    Clock::rep tallied_ = NotWaiting;
+    Clock::duration counted_{};
     std::filesystem::path openedName_;
     FileIdentity opened_;
+    std::function<void(const FileIdentity&)> onOpened_;
 };
 
 // The working folder the photographs' relative paths are read in, by the absolute path it was

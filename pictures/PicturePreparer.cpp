@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -94,6 +95,76 @@ private:
     }
 };
 
+// Everything the jobs hold for photographs, file bytes read and decodes running, whether their
+// pictures are still wanted or not, with what the pictures on screen hold: together held to the
+// question budget. A job no longer wanted counts until its worker is done with it; its decode is
+// stopped at the next row, so that is soon. A file asked for at a press waits for that rather than
+// be refused, but no longer than a read may wait: a read stuck on the file system holds its
+// bytes for as long as it is stuck.
+struct PicturePreparer::Ledger {
+    struct Share {
+        std::uint64_t bytes = 0;
+        bool wanted = true;
+    };
+
+    std::mutex lock;
+    std::condition_variable freed;
+    std::uint64_t budget = QuestionBudget.bytes;
+    std::chrono::milliseconds patience = ReadTimeout;
+    // The pictures on screen, while the next question is prepared: they stay until a press.
+    std::uint64_t screen = 0;
+    std::uint64_t total = 0;
+    std::uint64_t unwanted = 0;
+    std::uint64_t peak = 0;
+
+    // Adds bytes to share, or throws PictureError ("JPEG error #41") when that would go over
+    // budget.
+    void reserve(Share& share, std::uint64_t bytes, bool ahead) {
+        std::unique_lock hold(lock);
+        const auto fits = [&] { return total + bytes + (ahead ? screen : 0) <= budget; };
+        if (!ahead && !fits())
+            freed.wait_for(hold, patience, [&] { return fits() || unwanted == 0; });
+        if (!fits())
+            throw PictureError(QuestionBudgetMessage());
+        share.bytes += bytes;
+        total += bytes;
+        if (!share.wanted)
+            unwanted += bytes;
+        peak = std::max(peak, total);
+    }
+    // What share holds is now bytes, no more than before.
+    void shrink(Share& share, std::uint64_t bytes) {
+        const std::scoped_lock hold(lock);
+        bytes = std::min(bytes, share.bytes);
+        total -= share.bytes - bytes;
+        if (!share.wanted)
+            unwanted -= share.bytes - bytes;
+        share.bytes = bytes;
+        freed.notify_all();
+    }
+    void unwant(Share& share) {
+        const std::scoped_lock hold(lock);
+        if (!share.wanted)
+            return;
+        share.wanted = false;
+        unwanted += share.bytes;
+    }
+    void setScreen(std::uint64_t bytes) {
+        const std::scoped_lock hold(lock);
+        screen = bytes;
+    }
+
+    static std::string QuestionBudgetMessage() {
+        try {
+            DecodeCost none;
+            AdmitToQuestion(none, DecodeCost{~std::uint64_t{0}});
+        } catch (const PictureError& error) {
+            return error.what();
+        }
+        return {};
+    }
+};
+
 // One read and decode on a worker: the file's load (its bytes and header) is known first, and
 // told, so that a failure need not wait for the decoding of the files before it.
 struct PicturePreparer::Job {
@@ -114,6 +185,25 @@ struct PicturePreparer::Job {
     std::atomic<bool> finished{false};
     // Cleared once no picture of it is wanted: it is still read to its end, for its failure.
     std::atomic<bool> decodeWanted{true};
+    // Set with it: a decode running stops at its next row.
+    std::atomic<bool> stop{false};
+    // What it holds, in ledger.
+    std::shared_ptr<Ledger> ledger;
+    Ledger::Share share;
+
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() {
+        if (ledger)
+            ledger->shrink(share, 0);
+    }
+    void unwant() {
+        decodeWanted.store(false);
+        stop.store(true, std::memory_order_relaxed);
+        if (ledger)
+            ledger->unwant(share);
+    }
 
     // The owner's alone.
     WorkerThreads::TaskId task = 0;
@@ -165,12 +255,13 @@ constexpr std::size_t WorkerCount = PicturesPerQuestion + 1;
 
 PicturePreparer::PicturePreparer(QObject* parent)
     : QObject(parent)
+    , ledger_(std::make_shared<Ledger>())
     , watchdog_(new QTimer(this))
     , link_(std::make_shared<Link>())
     , workers_(std::make_unique<WorkerThreads>(WorkerCount)) {
     link_->receiver = this;
     setReadTimeout(ReadTimeout);
-    connect(watchdog_, &QTimer::timeout, this, &PicturePreparer::checkReads);
+    connect(watchdog_, &QTimer::timeout, this, qOverload<>(&PicturePreparer::checkReads));
 }
 
 PicturePreparer::~PicturePreparer() {
@@ -185,6 +276,10 @@ PicturePreparer::~PicturePreparer() {
 
 void PicturePreparer::setReadTimeout(std::chrono::milliseconds timeout) {
     readTimeout_ = timeout;
+    {
+        const std::scoped_lock hold(ledger_->lock);
+        ledger_->patience = timeout;
+    }
     // A tenth of it: a file is given up on within a tenth past the timeout.
     watchdog_->setInterval(
         std::clamp(timeout / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(500)));
@@ -196,6 +291,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                                                              std::shared_ptr<Job> basis) {
     auto job = std::make_shared<Job>();
     job->request = request;
+    job->ledger = ledger_;
     if (workers_->saturated()) {
         // As many reads given up on as threads may be spent on them, none returned: the share
         // does not answer, and a read now would only hold up another thread.
@@ -218,12 +314,26 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
             if (!work->unchanged) {
                 if (pause)
                     pause(work->path, false);
+                // Counted before they are read: the file's size is known once it is open.
+                work->watch.onOpened([&work = *work, ahead](const FileIdentity& opened) {
+                    try {
+                        work.ledger->reserve(work.share,
+                                             static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                                 opened.size, 0)),
+                                             ahead);
+                    } catch (const PictureError&) {
+                        work.deferred = ahead;
+                        throw;
+                    }
+                });
                 work->result.picture = JpegPicture::Load(work->path, &work->watch, folder.get());
                 work->stamp = work->watch.opened();
                 work->cost =
                     work->result.picture.cost(work->request.shownSize(work->result.picture));
                 try {
                     allowance->admit(slot, work->cost);
+                    work->ledger->reserve(work->share, work->cost.peakBytes() - work->cost.fileBytes,
+                                          ahead);
                 } catch (const PictureError&) {
                     // Ahead of the press a file over budget is left to the press; there it is
                     // refused.
@@ -231,11 +341,14 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                         throw;
                     work->result.picture = JpegPicture{};
                     work->deferred = true;
+                    work->ledger->shrink(work->share, 0);
                 }
             }
         } catch (const std::exception& error) {
             work->result.picture = JpegPicture{};
-            work->result.loadError = error.what();
+            work->ledger->shrink(work->share, 0);
+            if (!work->deferred)
+                work->result.loadError = error.what();
         }
         work->loaded.store(true, std::memory_order_release);
         link->tellDone();
@@ -243,7 +356,18 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
             work->decodeWanted.load()) {
             if (pause)
                 pause(work->path, true);
-            work->result.picture.decode(pool.get(), work->request.shownSize(work->result.picture));
+            const JpegPicture& picture = work->result.picture;
+            picture.decode(pool.get(), work->request.shownSize(picture), &work->stop);
+            // The scratch buffers are gone; what the image holds stays.
+            const auto image = picture.decodedImage();
+            work->ledger->shrink(work->share,
+                                 picture.byteCount() +
+                                     (image ? image->pixels.capacity() : std::size_t{0}));
+        }
+        if (!work->decodeWanted.load()) {
+            // Nothing of it is to be shown: its memory goes now.
+            work->result.picture = JpegPicture{};
+            work->ledger->shrink(work->share, 0);
         }
         work->finished.store(true, std::memory_order_release);
         link->tellDone();
@@ -283,6 +407,7 @@ void PicturePreparer::prepare(const std::vector<std::filesystem::path>& paths,
 
 void PicturePreparer::prepare(const std::vector<PictureRequest>& requests, const DecodeCost& held) {
     cancel();
+    ledger_->setScreen(held.peakBytes());
     auto allowance = std::make_shared<Allowance>();
     allowance->held = held;
     for (std::size_t i = 0; i < requests.size(); ++i)
@@ -294,8 +419,10 @@ void PicturePreparer::cancel() {
     // A job still running keeps itself alive through its task and finishes unseen; it asks the
     // file system for nothing more, which on a slow one would hold up the reads wanted now.
     for (const auto& job : jobs_)
-        if (job)
+        if (job) {
             job->watch.abandon();
+            job->unwant();
+        }
     jobs_.clear();
 }
 
@@ -311,7 +438,7 @@ PicturePreparer::TakeId PicturePreparer::take(const std::vector<PictureRequest>&
         for (Handover& handover : take_->handovers) {
             for (const auto& job : {handover.awaited, handover.job})
                 if (job)
-                    job->decodeWanted.store(false);
+                    job->unwant();
             if (handover.settled() ? !handover.picture || !handover.picture->loadError
                                    : handover.clearsWay()) {
                 handover.picture.reset();
@@ -323,6 +450,8 @@ PicturePreparer::TakeId PicturePreparer::take(const std::vector<PictureRequest>&
         if (!take_->loadedTold)
             earlier_.push_back(std::move(take_));
     }
+    // The pictures on screen are going.
+    ledger_->setScreen(0);
     take_ = std::make_unique<Take>();
     take_->id = takeCount_;
     take_->handovers.assign(paths.size(), Handover{});
@@ -422,9 +551,17 @@ void PicturePreparer::collect() {
 }
 
 void PicturePreparer::checkReads() {
-    const auto now = ReadWatch::Clock::now();
+    checkReads(clock_());
+}
+
+void PicturePreparer::checkReads(ReadWatch::Clock::time_point now) {
+    // A tick much later than its interval means the process did not run meanwhile (stopped, or
+    // the machine suspended): the file system may have answered long ago, unseen.
+    const auto step = std::clamp<ReadWatch::Clock::duration>(
+        now - lastTick_, ReadWatch::Clock::duration::zero(), 2 * watchdog_->intervalAsDuration());
+    lastTick_ = now;
     for (const auto& job : running_) {
-        if (job->givenUp || job->done() || job->watch.waited(now) < readTimeout_)
+        if (job->givenUp || job->done() || job->watch.tally(now, step) < readTimeout_)
             continue;
         job->givenUp = true;
         job->watch.abandon();
@@ -517,8 +654,10 @@ void PicturePreparer::watchReads() {
     const bool watching = std::any_of(running_.begin(), running_.end(), [](const auto& job) {
         return !job->givenUp && !job->done();
     });
-    if (watching && !watchdog_->isActive())
+    if (watching && !watchdog_->isActive()) {
+        lastTick_ = clock_();
         watchdog_->start();
+    }
     else if (!watching)
         watchdog_->stop();
 }
@@ -542,6 +681,21 @@ std::size_t PicturePreparer::heldBytes() const {
             held += image->stride() * static_cast<std::size_t>(image->height);
     }
     return held;
+}
+
+std::uint64_t PicturePreparer::ledgerBytes() const {
+    const std::scoped_lock hold(ledger_->lock);
+    return ledger_->total;
+}
+
+std::uint64_t PicturePreparer::ledgerPeak() const {
+    const std::scoped_lock hold(ledger_->lock);
+    return ledger_->peak;
+}
+
+void PicturePreparer::setBudgetBytes(std::uint64_t bytes) {
+    const std::scoped_lock hold(ledger_->lock);
+    ledger_->budget = bytes;
 }
 
 std::size_t PicturePreparer::stuckReads() const {

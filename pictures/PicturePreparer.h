@@ -126,6 +126,7 @@ private:
     // Whether every file of the last prepare() has been read and decoded.
     bool ready() const;
     struct Job;
+    struct Ledger;
     struct Allowance;
     struct Handover;
     struct Take;
@@ -134,8 +135,9 @@ private:
     // Called queued by each worker once its job is done, and by take() for what it settles at
     // once. Queued by name, so that the call is made by Qt alone.
     Q_INVOKABLE void collect();
-    // Gives up on reads that have waited longer than the read timeout.
+    // Gives up on reads that have waited longer than the read timeout while the process ran.
     void checkReads();
+    void checkReads(ReadWatch::Clock::time_point now);
     std::shared_ptr<Job> start(const PictureRequest& request, std::shared_ptr<Allowance> allowance,
                                std::size_t slot, bool ahead, std::shared_ptr<Job> basis = {});
     // Goes on with a handover whose prepared job has loaded its file.
@@ -149,10 +151,16 @@ private:
     void watchReads();
     // File bytes and decoded pixels of the prepared pictures held now.
     std::size_t heldBytes() const;
+    // What the ledger counts now, the most it counted, and its budget (the tests' to lower).
+    std::uint64_t ledgerBytes() const;
+    std::uint64_t ledgerPeak() const;
+    void setBudgetBytes(std::uint64_t bytes);
     // Reads given up on whose calls have not returned yet.
     std::size_t stuckReads() const;
 
     std::shared_ptr<ImagePool> pool_;
+    // What every job holds, wanted or not, held to the budget.
+    std::shared_ptr<Ledger> ledger_;
     // Read through by every job, which may outlive the preparer.
     std::shared_ptr<WorkingFolder> folder_ = std::make_shared<WorkingFolder>();
     std::chrono::milliseconds readTimeout_ = ReadTimeout;
@@ -170,6 +178,9 @@ private:
     // Every job whose worker has not finished, wanted or not, for the read timeout.
     std::vector<std::shared_ptr<Job>> running_;
     QTimer* watchdog_ = nullptr;
+    // The watchdog's last tick, and its clock (the tests' to set).
+    ReadWatch::Clock::time_point lastTick_;
+    std::function<ReadWatch::Clock::time_point()> clock_ = [] { return ReadWatch::Clock::now(); };
     std::shared_ptr<Link> link_;
     std::unique_ptr<WorkerThreads> workers_;
 };

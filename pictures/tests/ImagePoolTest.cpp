@@ -63,6 +63,16 @@ TEST(ImagePool, KeepsOnlyTheLargestSpares) {
     EXPECT_EQ(none.spareCount(), 0u);
 }
 
+// Memory kept for huge images goes once only smaller ones are asked for.
+TEST(ImagePool, SparesTooLargeForARequestAreFreed) {
+    ImagePool pool;
+    { const PixelBuffer huge = pool.acquire(1'000'000); }
+    { const PixelBuffer near = pool.acquire(600'000); }
+    EXPECT_EQ(pool.spareBytes(), 1'000'000u) << "one that fits without waste is kept";
+    { const PixelBuffer small = pool.acquire(1000); }
+    EXPECT_EQ(pool.spareBytes(), 1000u);
+}
+
 TEST(ImagePool, BufferMayOutliveItsPoolAndMoveAround) {
     PixelBuffer kept;
     {

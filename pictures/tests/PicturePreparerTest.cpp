@@ -571,6 +571,104 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
     EXPECT_EQ(Probe::stuckReads(preparer), 2u);
 }
 
+// A file's bytes count against the budget from the moment its size is known, before they are
+// read: of two small pictures padded past half the budget, one is refused at the press.
+TEST(PicturePreparer, FileBytesCountAgainstTheBudget) {
+    TempDir dir;
+    Bytes padded = Photo(40, 30);
+    padded.resize(200'000, 0);
+    const fs::path a = dir.write("a.jpg", padded);
+    const fs::path b = dir.write("b.jpg", padded);
+    PicturePreparer preparer;
+    constexpr std::uint64_t budget = 300'000;
+    Probe::setBudgetBytes(preparer, budget);
+    const Taken taken = Take(preparer, {a, b});
+    // Both are read at once: either may be the one refused.
+    const auto refused = [](const PreparedPicture& picture) {
+        return picture.loadError == "JPEG error #41";
+    };
+    EXPECT_NE(refused(taken.pictures[0]), refused(taken.pictures[1]));
+    for (const PreparedPicture& picture : taken.pictures)
+        EXPECT_TRUE(refused(picture) || !picture.loadError) << *picture.loadError;
+    EXPECT_LE(Probe::ledgerPeak(preparer), budget);
+    EXPECT_GE(Probe::ledgerPeak(preparer), padded.size());
+}
+
+// A decode no longer wanted counts until it ends, and it is stopped: the press's file waits for
+// its memory instead of going over the budget or being refused.
+TEST(PicturePreparer, ADecodeNoLongerWantedCountsUntilItStops) {
+    TempDir dir;
+    const fs::path big = dir.write("big.jpg", Photo(400, 300));
+    const Bytes smallPhoto = Photo(64, 48);
+    const fs::path small = dir.write("small.jpg", smallPhoto);
+    PicturePreparer preparer;
+    preparer.setReadTimeout(std::chrono::seconds(20));
+    testing::HeldSteps steps;
+    Gate& decoding = steps.at(big, true);
+    steps.putOn(preparer);
+    preparer.prepare({big});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding.waiting() == 1; }, 20000));
+    const std::uint64_t bigBytes = Probe::ledgerBytes(preparer);
+    ASSERT_GT(bigBytes, 400u * 300 * 3);
+    const std::uint64_t budget = bigBytes + smallPhoto.size() / 2;
+    Probe::setBudgetBytes(preparer, budget);
+
+    QSignalSpy all(&preparer, &PicturePreparer::takenAll);
+    QSignalSpy taken(&preparer, &PicturePreparer::pictureTaken);
+    preparer.take(std::vector<fs::path>{small});
+    QTest::qWait(100);
+    EXPECT_EQ(taken.count(), 0) << "read past the budget";
+    decoding.open();
+    ASSERT_TRUE(all.count() == 1 || all.wait(20000));
+    ASSERT_EQ(taken.count(), 1);
+    const auto picture = taken.at(0).at(1).value<PreparedPicture>();
+    EXPECT_FALSE(picture.loadError) << *picture.loadError;
+    EXPECT_EQ(picture.picture.state(), JpegPicture::State::Decoded);
+    EXPECT_LE(Probe::ledgerPeak(preparer), budget);
+}
+
+// Only time the process ran counts as waiting: a call that waited through a stop of the whole
+// process (a tick 8 s late) is not given up, and one that keeps waiting while it runs is, at the
+// timeout. The watchdog is driven by its own clock; the call waits at a gate in the open.
+TEST(PicturePreparer, TimeTheProcessWasStoppedIsNotWaiting) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const fs::path file = dir.write("0.jpg", Photo(40, 30));
+    Gate opening;
+    PicturePreparer preparer;
+    Probe::setFolder(preparer, std::make_shared<WorkingFolder>(WorkingFolder::Calls{
+                                   [] { return fs::path("/"); }, [](const fs::path&) { return 0; },
+                                   [wait = opening.task()](const fs::path& path, int flags) {
+                                       wait();
+                                       return ::open(path.c_str(), flags);
+                                   }}));
+    auto now = ReadWatch::Clock::now();
+    Probe::setClock(preparer, [&] { return now; });
+    // Ticks every 500 ms.
+    preparer.setReadTimeout(5000ms);
+    QSignalSpy taken(&preparer, &PicturePreparer::pictureTaken);
+    preparer.take(std::vector<fs::path>{file});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening.waiting() == 1; }, 20000));
+    const auto tick = [&](ReadWatch::Clock::duration after) {
+        now += after;
+        Probe::checkReads(preparer);
+    };
+    now = ReadWatch::Clock::now();
+    tick(0ms);
+    tick(8s);
+    for (int i = 0; i < 7; ++i)
+        tick(500ms);
+    EXPECT_EQ(Probe::stuckReads(preparer), 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taken.count(), 0);
+
+    tick(500ms);
+    tick(500ms);
+    EXPECT_EQ(Probe::stuckReads(preparer), 1u);
+    ASSERT_TRUE(taken.count() == 1 || taken.wait(20000));
+    EXPECT_EQ(taken.at(0).at(1).value<PreparedPicture>().loadError, NotRespondingMessage(file));
+}
+
 // A task that never returns by itself (a read the file system does not answer) is let go: a new
 // thread takes its place, a task not yet started is dropped, and the set ends without waiting
 // for the one let go of.

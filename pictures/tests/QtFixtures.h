@@ -8,6 +8,7 @@
 #include "pictures/PicturePreparer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +25,17 @@ struct PicturePreparerProbe {
     static std::size_t preparing(const PicturePreparer& preparer) { return preparer.jobs_.size(); }
     // File bytes and decoded pixels of the prepared pictures held now.
     static std::size_t heldBytes(const PicturePreparer& preparer) { return preparer.heldBytes(); }
+    // What the preparer counts against its budget now (every job's file bytes and decode, wanted
+    // or not), the most it counted, and a budget of fewer bytes than the program's.
+    static std::uint64_t ledgerBytes(const PicturePreparer& preparer) {
+        return preparer.ledgerBytes();
+    }
+    static std::uint64_t ledgerPeak(const PicturePreparer& preparer) {
+        return preparer.ledgerPeak();
+    }
+    static void setBudgetBytes(PicturePreparer& preparer, std::uint64_t bytes) {
+        preparer.setBudgetBytes(bytes);
+    }
     // Reads given up on whose calls have not returned yet.
     static std::size_t stuckReads(const PicturePreparer& preparer) { return preparer.stuckReads(); }
     // Worker threads at hand, those let go of not counted.
@@ -42,6 +54,16 @@ struct PicturePreparerProbe {
                           std::function<void(const std::filesystem::path&, bool decoding)> pause) {
         preparer.pause_ = std::move(pause);
     }
+    // The files are opened through folder.
+    static void setFolder(PicturePreparer& preparer, std::shared_ptr<WorkingFolder> folder) {
+        preparer.folder_ = std::move(folder);
+    }
+    // The watchdog's clock, and one tick of it now.
+    static void setClock(PicturePreparer& preparer,
+                         std::function<ReadWatch::Clock::time_point()> clock) {
+        preparer.clock_ = std::move(clock);
+    }
+    static void checkReads(PicturePreparer& preparer) { preparer.checkReads(); }
 };
 
 namespace testing {
