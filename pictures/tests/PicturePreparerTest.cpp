@@ -582,13 +582,31 @@ TEST(PicturePreparer, FileBytesCountAgainstTheBudget) {
     PicturePreparer preparer;
     constexpr std::uint64_t budget = 300'000;
     Probe::setBudgetBytes(preparer, budget);
-    const Taken taken = Take(preparer, {a, b});
-    // Both are read at once: either may be the one refused.
+    // Both files held in memory at once, their decodes held back: the second read does not fit.
+    testing::HeldSteps steps;
+    Gate& decodingA = steps.at(a, true);
+    Gate& decodingB = steps.at(b, true);
+    steps.putOn(preparer);
+    std::vector<PreparedPicture> pictures(2);
     const auto refused = [](const PreparedPicture& picture) {
         return picture.loadError == "JPEG error #41";
     };
-    EXPECT_NE(refused(taken.pictures[0]), refused(taken.pictures[1]));
-    for (const PreparedPicture& picture : taken.pictures)
+    int refusals = 0;
+    QObject::connect(&preparer, &PicturePreparer::pictureTaken,
+                     [&](std::size_t index, const PreparedPicture& picture) {
+                         pictures.at(index) = picture;
+                         refusals += refused(picture) ? 1 : 0;
+                     });
+    QSignalSpy all(&preparer, &PicturePreparer::takenAll);
+    preparer.take(std::vector<fs::path>{a, b});
+    // Either may be the one refused.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return decodingA.waiting() + decodingB.waiting() == 1 && refusals == 1; }, 20000));
+    decodingA.open();
+    decodingB.open();
+    ASSERT_TRUE(all.wait(20000));
+    EXPECT_NE(refused(pictures[0]), refused(pictures[1]));
+    for (const PreparedPicture& picture : pictures)
         EXPECT_TRUE(refused(picture) || !picture.loadError) << *picture.loadError;
     EXPECT_LE(Probe::ledgerPeak(preparer), budget);
     EXPECT_GE(Probe::ledgerPeak(preparer), padded.size());
