@@ -8,6 +8,7 @@
 #include "pictures/tests/Fixtures.h"
 #include "ui/EnlargedView.h"
 #include "ui/ReviewWindow.h"
+#include "ui/ScreenFit.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/tests/QuizWindows.h"
@@ -146,6 +147,31 @@ QStringList WronglyDecoded(Windows& w) {
     return wrong;
 }
 
+// The width and height, in device pixels, of what a thumbnail's button shows of its photograph,
+// through the button's middle: where it differs from its corner, which shows the row beneath.
+QSize DrawnExtent(ReviewThumbnail& thumbnail) {
+    const QImage shot = thumbnail.grab().toImage();
+    const QColor beneath = shot.pixelColor(0, 0);
+    const auto differs = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return std::abs(c.red() - beneath.red()) + std::abs(c.green() - beneath.green()) +
+                   std::abs(c.blue() - beneath.blue()) >
+               30;
+    };
+    int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        if (differs(x, shot.height() / 2)) {
+            left = std::min(left, x);
+            right = x;
+        }
+    for (int y = 0; y < shot.height(); ++y)
+        if (differs(shot.width() / 2, y)) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    return {right - left + 1, bottom - top + 1};
+}
+
 // A maximised window fills the free area, frame included, to a pixel at each edge: at a scale
 // other than 1, Qt rounds the edges of the area and of the frame each its own way.
 bool FillsScreen(const QWidget& window) {
@@ -188,11 +214,12 @@ private slots:
         if (expect.isEmpty())
             QSKIP("needs a screen of a given size: tests/e2e/fit-screen.sh runs this");
         const bool designed = expect == "designed";
-        // The first question's photographs larger than any box, so that their boxes' size tells
-        // the size they are decoded at.
-        for (PictureSet set : SetsShown(0))
-            f_.folder().write(set, 0,
-                              EncodeJpeg(testing::Quadrants(1200, 1600), {90, false, true, false}));
+        // Photographs larger than any box, so that their boxes' size tells the size they are
+        // decoded at.
+        const auto large = EncodeJpeg(testing::Quadrants(900, 1200), {90, false, true, false});
+        for (int item = 0; item < ItemCount; ++item)
+            for (PictureSet set : SetsShown(item))
+                f_.folder().write(set, item, large);
         Windows& w = f_.make();
         const QScreen* screen = w.form2.screen();
         qInfo("screen %s, free area %s, device pixel ratio %g",
@@ -237,6 +264,8 @@ private slots:
             QVERIFY(Proportional(w.form1.size(), QSize(1018, 589)));
             QVERIFY(Proportional(flowers->size(), QSize(409, 529)));
             QVERIFY(Proportional(button->size(), QSize(75, 25)));
+            // The fonts shrink with the rest.
+            QVERIFY(button->font().pixelSize() <= Scaled(16, w.form1.layoutScale()));
         }
 
         // The picture view fills the screen.
@@ -246,6 +275,22 @@ private slots:
         Press(w.form2, Qt::Key_Escape);
         QTRY_VERIFY(!w.form2.isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+
+        // A question's photographs, read ahead while the one before was shown, are decoded by
+        // the workers for the boxes as they are now: once for the box and once for the screen,
+        // never again when shown. (Those of the first two questions were asked for before the
+        // window system had told the frame the window is fitted by.)
+        // NEXT, then an empty answer and NEXT.
+        for (int press = 0; press < 3; ++press)
+            Enter(w.form1);
+        QCOMPARE(w.questionNo(), 3);
+        QTRY_VERIFY2(WronglyDecoded(w).isEmpty(),
+                     qPrintable(WronglyDecoded(w).join(QStringLiteral("; "))));
+        for (PictureSet set : SetsShown(w.item())) {
+            const PictureBox& box = *w.box(set);
+            QTRY_VERIFY(box.enlarged().state() == JpegPicture::State::Decoded);
+            QCOMPARE(box.picture().decodeCount(), 2);
+        }
 
         // The result panel.
         QVERIFY(FinishRound(w));
@@ -269,8 +314,17 @@ private slots:
         report("review", review);
         if (designed)
             QCOMPARE(review.size(), QSize(760, 560));
+        // The first question's photographs, portrait and larger than the thumbnails' box, are
+        // drawn whole in their buttons, in their proportions.
         ReviewThumbnail* thumbnail = review.rows().front()->thumbnails().front();
         QTRY_VERIFY(!thumbnail->thumbnail().isNull());
+        const QSize drawn = DrawnExtent(*thumbnail);
+        const QSizeF made = thumbnail->thumbnail().deviceIndependentSize();
+        qInfo("thumbnail of %gx%g drawn at %dx%d device pixels in a button of %dx%d", made.width(),
+              made.height(), drawn.width(), drawn.height(), thumbnail->width(),
+              thumbnail->height());
+        QVERIFY(std::abs(drawn.width() / double(drawn.height()) - made.width() / made.height()) <
+                0.05);
         QTest::mouseClick(thumbnail, Qt::LeftButton);
         QTRY_VERIFY2(FillsScreen(*review.enlargedView()),
                      qPrintable(Describe(review.enlargedView()->frameGeometry())));

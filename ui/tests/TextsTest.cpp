@@ -138,6 +138,7 @@ private slots:
         QCOMPARE(left.right() + 1, right.left());
         QVERIFY(Scaled(photos, scale).right() < Scaled(answer, scale).left());
         QCOMPARE(Scaled(photos, 1.0), photos);
+        QCOMPARE(Scaled(QRect(100, 200, 400, 300), 0.5), QRect(50, 100, 200, 150));
         QCOMPARE(Scaled(QSize(1018, 589), scale), QSize(827, 479));
     }
 
@@ -161,6 +162,7 @@ private slots:
                                 QStringLiteral("Začátečník: Skore: 18 / 18")};
         for (const QFont& design : {TimesBoldItalic(), PixelFont(QStringLiteral("Arial"), 21, true),
                                     PixelFont(QStringLiteral("Arial"), 13, false),
+                                    PixelFont(QStringLiteral("Arial"), 16, false),
                                     PixelFont(QStringLiteral("MS Sans Serif"), 11, false)}) {
             QFont shrunk = design;
             shrunk.setPixelSize(ScaledFontPixels(design, scale));
