@@ -1,5 +1,7 @@
 #include "ui/ControlPlace.h"
 
+#include "ui/ScreenFit.h"
+
 #include <QLabel>
 #include <algorithm>
 #include <cassert>
@@ -16,13 +18,16 @@ void PlaceControl(QWidget& control, std::span<const ControlPlace> places) {
     if (place == places.end())
         return;
     control.move(place->left, place->top);
-    if (place->width == AutoSize || place->height == AutoSize)
+    if (place->width == AutoSize || place->height == AutoSize) {
+        if (auto* label = qobject_cast<QLabel*>(&control))
+            MarkSizedToText(*label);
         control.adjustSize();
-    else
+    } else
         control.resize(place->width, place->height);
 }
 
 void SetLabelText(QLabel& label, const QString& text) {
+    MarkSizedToText(label);
     label.setText(text);
     label.adjustSize();
 }

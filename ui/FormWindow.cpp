@@ -27,7 +27,23 @@ void ReleaseFocus(QWidget& control) {
         window->setFocus(Qt::OtherFocusReason);
 }
 
+// Until a window of the program has been framed by the window system, a frame as most draw
+// one: a title bar and thin borders.
+constexpr QMargins GuessedFrame{4, 32, 4, 4};
+
+// place moved the least so that a window of outer size outer lies inside area, where it can.
+QPoint PullInto(QPoint place, QSize outer, const QRect& area) {
+    const int x = std::min(place.x(), area.left() + area.width() - outer.width());
+    const int y = std::min(place.y(), area.top() + area.height() - outer.height());
+    return {std::max(area.left(), x), std::max(area.top(), y)};
+}
+
 } // namespace
+
+double LayoutScaleOf(const QWidget& widget) {
+    const auto* form = dynamic_cast<const FormWindow*>(widget.window());
+    return form != nullptr ? form->layoutScale() : 1.0;
+}
 
 void HideControl(QWidget& control) {
     ReleaseFocus(control);
@@ -68,9 +84,43 @@ QSize FormWindow::clientSizeForOuter(QSize outer) const {
 }
 
 void FormWindow::fixClientSize(QSize size) {
-    setFixedSize(size);
+    designSize_ = size;
+    if (isVisible() || layout_.scale() != 1.0)
+        fitToScreen();
+    else
+        setFixedSize(size);
     // A resized window keeps its frame where it was.
     placeFrame();
+}
+
+void FormWindow::fitToScreen() {
+    if (designSize_.isEmpty())
+        return;
+    const QScreen* shownOn = screen();
+    if (RealScreen() && shownOn != nullptr) {
+        const QRect area = FitArea(*shownOn);
+        const QMargins frame = expectedFrame();
+        const double scale = FitScale(designSize_, frame, area.size());
+        if (scale != layout_.scale()) {
+            layout_.apply(*this, scale);
+            // Centred as it now is, before its first showing; afterwards kept where it was, as
+            // far as the screen allows.
+            const QSize outer = Scaled(designSize_, scale).grownBy(frame);
+            place_ = shownOnce_ ? PullInto(place_, outer, area) : PlaceInArea(outer, area);
+        }
+    }
+    setFixedSize(Scaled(designSize_, layout_.scale()));
+}
+
+QMargins FormWindow::expectedFrame() const {
+    if (frameKnown_)
+        return frame_;
+    // The program's windows all have the same border and title bar.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (const auto* other = dynamic_cast<const FormWindow*>(top);
+            other != nullptr && other->frameKnown_)
+            return other->frame_;
+    return GuessedFrame;
 }
 
 // By the frame's corner, which also tells the window system to keep the frame there (north-west
@@ -87,12 +137,17 @@ void FormWindow::placeFrame() {
 void FormWindow::setVisible(bool visible) {
     // A window shown again comes back where its frame was, whatever Qt last took for its
     // client position; a maximised one is placed by the window system.
-    if (visible && !isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (visible && !isVisible() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // The screen may have changed since, or another window told the frame.
+        fitToScreen();
         placeFrame();
+    }
     QWidget::setVisible(visible);
 }
 
 void FormWindow::releaseSize() {
+    designSize_ = QSize();
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
@@ -181,6 +236,24 @@ void FormWindow::noteFrame() {
     const QRect inner = geometry();
     frame_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // Until the window system has framed it, Qt reports no frame.
+    if (outer == inner)
+        return;
+    frameKnown_ = true;
+    // Framed otherwise than the fit assumed: fitted again, once this event is over.
+    const QScreen* shownOn = screen();
+    if (RealScreen() && shownOn != nullptr && !designSize_.isEmpty() &&
+        FitScale(designSize_, frame_, FitArea(*shownOn).size()) != layout_.scale())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || designSize_.isEmpty() ||
+                    (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    return;
+                fitToScreen();
+                placeFrame();
+            },
+            Qt::QueuedConnection);
 }
 
 } // namespace kvetlor

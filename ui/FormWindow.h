@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ScreenFit.h"
+
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
@@ -28,7 +30,9 @@ void EnableControl(QWidget& control, bool enabled);
 QPoint PlaceInArea(QSize outer, const QRect& area);
 
 // A top-level window with a fixed single border and only the system menu, minimise and close in
-// its title bar, centred on the screen before its first showing. Enter presses the push button
+// its title bar, centred on the screen before its first showing. Where the window with its frame
+// would not fit the screen's free area, its whole layout is shrunk by one factor until it does
+// (see LayoutScale); where it fits, nothing is changed. Enter presses the push button
 // that has the focus, otherwise the button defaultButton() names; with Shift, Ctrl or Alt held it
 // presses nothing. Escape closes nothing, unless keyAction() takes it. F1 shows the teachers'
 // guide. A window with an owner stays above it and goes with it.
@@ -37,6 +41,9 @@ public:
     FormWindow(const QString& title, QSize clientSize, QWidget* owner = nullptr);
 
     void setVisible(bool visible) override;
+
+    // The factor the window's layout is shown at: 1 unless the screen is too small for it.
+    double layoutScale() const { return layout_.scale(); }
 
 protected:
     // The button Enter presses when no push button has the focus; null when there is none.
@@ -47,8 +54,14 @@ protected:
 
     // Client size for a window whose outer size is outer, frame taken as last reported.
     QSize clientSizeForOuter(QSize outer) const;
+    // Fixes the client size, in the designer's pixels: shown at the layout's scale.
     void fixClientSize(QSize size);
     void releaseSize();
+    // Fits the layout to the screen now, before the window is shown, for what is sized by its
+    // boxes (the photographs are decoded for them); the window is fitted again on each showing.
+    void fitToScreen();
+    // A length of the designer's pixels at the layout's scale.
+    int scaled(int pixels) const { return Scaled(pixels, layoutScale()); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -59,6 +72,8 @@ private:
     void pressDefault(QWidget& receiver);
     void noteFrame();
     void placeFrame();
+    // The frame to fit by: this window's once reported, else another shown window's.
+    QMargins expectedFrame() const;
 
     void showGuide();
 
@@ -67,6 +82,13 @@ private:
     // The frame's top-left corner, kept across showings and changes of size.
     QPoint place_;
     QMargins frame_;
+    bool frameKnown_ = false;
+    // The client size fixed, in the designer's pixels; empty while the size is free.
+    QSize designSize_;
+    LayoutScale layout_;
 };
+
+// The layout scale of the window widget is in; 1 outside a FormWindow.
+double LayoutScaleOf(const QWidget& widget);
 
 } // namespace kvetlor

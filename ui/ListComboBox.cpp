@@ -1,6 +1,7 @@
 #include "ui/ListComboBox.h"
 
 #include "ui/Accessibility.h"
+#include "ui/FormWindow.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -10,20 +11,23 @@ namespace kvetlor {
 
 namespace {
 
+// Rows of the designer's height, at the scale of the list's window.
 class FixedRowDelegate : public QStyledItemDelegate {
 public:
-    FixedRowDelegate(int height, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , height_(height) {}
+    FixedRowDelegate(int height, ListComboBox& list)
+        : QStyledItemDelegate(&list)
+        , height_(height)
+        , list_(list) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(height_);
+        size.setHeight(Scaled(height_, LayoutScaleOf(list_)));
         return size;
     }
 
 private:
     int height_;
+    ListComboBox& list_;
 };
 
 } // namespace
@@ -40,7 +44,7 @@ ListComboBox::ListComboBox(QWidget* parent)
 }
 
 void ListComboBox::setRowHeight(int height) {
-    setItemDelegate(new FixedRowDelegate(height, this));
+    setItemDelegate(new FixedRowDelegate(height, *this));
 }
 
 bool ListComboBox::typeAhead(const QKeyEvent& event, int& row) {

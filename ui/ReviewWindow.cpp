@@ -107,9 +107,17 @@ void ReviewThumbnail::setPhoto(const ReviewPhoto& photo) {
 void ReviewThumbnail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!thumbnail_.isNull()) {
-        const QSizeF size = thumbnail_.deviceIndependentSize();
-        painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                          thumbnail_);
+        // Made for the box at the designer's size; a window shrunk to its screen draws it smaller.
+        const QSizeF size = thumbnail_.deviceIndependentSize().boundedTo(QSizeF(this->size()));
+        const QSizeF fitted = thumbnail_.deviceIndependentSize().scaled(size, Qt::KeepAspectRatio);
+        const QRectF target(
+            QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        if (fitted == thumbnail_.deviceIndependentSize()) {
+            painter.drawImage(target.topLeft(), thumbnail_);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, thumbnail_);
+        }
     } else {
         painter.setPen(QColor(150, 110, 60));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -143,6 +143,8 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed, Album album)
     activation_ = new ActivationWatch(*this);
     connect(activation_, &ActivationWatch::activated, this, &TForm1::FormActivate);
 
+    // The boxes at their size on this screen before the first photographs are read for them.
+    fitToScreen();
     FormCreate();
 }
 

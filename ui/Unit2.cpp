@@ -249,7 +249,7 @@ void TForm2::ShowResult(const RoundSummary& round, std::shared_ptr<const RoundPh
     show();
     raise();
     activateWindow();
-    Label1->setFont(ScoreFont(ScorePixels));
+    Label1->setFont(ScoreFont(scaled(ScorePixels)));
     AnnounceLabel(*Label1, QString::fromUtf8(ScoreText(round)));
     fitScore();
 }
@@ -259,7 +259,8 @@ void TForm2::ShowResult(const RoundSummary& round, std::shared_ptr<const RoundPh
 // own size.
 void TForm2::fitScore() {
     const int room = GroupBox2->width() - 2 * Label1->x();
-    for (int pixels = ScorePixels - 1; Label1->width() > room && pixels >= 12; --pixels) {
+    for (int pixels = scaled(ScorePixels) - 1; Label1->width() > room && pixels >= scaled(12);
+         --pixels) {
         Label1->setFont(ScoreFont(pixels));
         Label1->adjustSize();
     }

@@ -23,11 +23,13 @@ end_session() {
     rm -rf "$work"
 }
 
-# start_display WORK: starts Xvfb on a display it picks itself, so parallel runs never collide,
-# and openbox on it; exports DISPLAY and adds both processes to the array pids. Logs go to WORK.
+# start_display WORK [WIDTHxHEIGHT]: starts Xvfb (1280x1024 by default) on a display it picks
+# itself, so parallel runs never collide, and openbox on it; exports DISPLAY and adds both
+# processes to the array pids. Logs go to WORK.
 start_display() {
-    local work=$1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    local work=$1 size=${2:-1280x1024}
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
     for _ in $(seq 100); do
         [[ -s $work/display ]] && break
@@ -43,6 +45,20 @@ start_display() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
+}
+
+# The frame of window $1 as "left right top bottom"; openbox may take a moment to set it.
+frame_of() {
+    local line
+    for _ in $(seq 50); do
+        line=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null || true)
+        if [[ $line == *=* ]]; then
+            echo "${line#*= }" | tr -d ,
+            return
+        fi
+        sleep 0.1
+    done
+    echo 0 0 0 0
 }
 
 # The visible window titled exactly $1 (xdotool's own match ignores case, and the error boxes'

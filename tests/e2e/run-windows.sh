@@ -44,19 +44,6 @@ if [[ -n ${5:-} && -d $5/obr ]]; then
     pictures=$(realpath "$5")
 fi
 
-# The frame of window $1 as "left right top bottom"; openbox may take a moment to set it.
-frame_of() {
-    local line
-    for _ in $(seq 50); do
-        line=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null || true)
-        if [[ $line == *=* ]]; then
-            echo "${line#*= }" | tr -d ,
-            return
-        fi
-        sleep 0.1
-    done
-    echo 0 0 0 0
-}
 # Outer size of window $1 as "WxH", the frame that openbox reports included.
 outer_size() {
     local id=$1 w h l r t b
