@@ -81,11 +81,12 @@ wait_for() {
     return 1
 }
 
-# Waits up to 10 s until the window titled $1 has the keyboard focus, so that keys sent next reach
-# it and not the window the window manager focused before; false on time-out.
+# Waits up to 20 s until the window titled $1 has the keyboard focus, so that keys sent next reach
+# it and not the window the window manager focused before; false on time-out. Longer than the
+# other waits: on a machine busy with other tests, openbox can take over 10 s to hand it over.
 wait_active() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         id=$(window "$1")
         [[ -n $id && $(xdotool getactivewindow 2>/dev/null) == "$id" ]] && return 0
         sleep 0.1

@@ -67,11 +67,13 @@ top_panel() {
     done
     xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
         -set _NET_WM_STRUT_PARTIAL "0,0,$1,0,0,0,0,0,0,$((screen_w - 1)),0,0"
-    for _ in $(seq 50); do
+    # The window manager takes the strip in its own time, slower on a loaded machine.
+    for _ in $(seq 300); do
         workarea=$(xprop -root _NET_WORKAREA 2>/dev/null | sed 's/.*= //; s/,//g')
         [[ $workarea == "0 $1 "* ]] && break
         sleep 0.1
     done
+    [[ $workarea == "0 $1 "* ]] || fail "the panel's strip of $1 pixels was never reserved"
     read -r area_x area_y area_w area_h _ <<<"$workarea"
     echo "  free area ${area_w}x$area_h at $area_x,$area_y"
 }
