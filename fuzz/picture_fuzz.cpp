@@ -105,8 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int orientation = kvetlor::ExifOrientation(data, size);
     check(orientation >= 1 && orientation <= 8);
 
-    // The header's cost alone decides whether a readable header loads: what the smallest
-    // decode would cost, since a picture is decoded at the size it is shown.
+    // A readable header loads only when what its smallest decode would cost fits the file
+    // budget, since a picture is decoded at the size it is shown; the later scans may still
+    // refuse it.
     std::optional<kvetlor::JpegHeader> header;
     try {
         header = kvetlor::ReadJpegHeader(data, size, kvetlor::NoBudget);
@@ -118,9 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         picture = JpegPicture::FromBytes(std::vector<std::uint8_t>(data, data + size));
     } catch (const kvetlor::PictureError& e) {
-        // Refused at load, as the quiz reports it: nothing more to exercise.
-        if (header)
-            check(!fits && std::string(e.what()) == "JPEG error #41");
+        // Refused at load, as the quiz reports it: nothing more to exercise. A readable header
+        // is refused only for what decoding it would cost, which the later scans and the work
+        // per byte of the file add to, or for more scans than any photograph has.
+        if (header) {
+            const std::string what = e.what();
+            check(what == "JPEG error #41" || what == "JPEG error #16");
+        }
         return 0;
     }
     check(size == 0 || fits);
