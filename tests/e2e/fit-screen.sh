@@ -57,18 +57,18 @@ on_screen() {
 # A panel along the top of the screen, $1 pixels high, that the window manager keeps free of
 # windows, as a desktop's top bar.
 top_panel() {
-    local id workarea=
+    local id try workarea=
     xmessage -geometry "${screen_w}x$1+0+0" -title Panel panel 2>/dev/null &
     pids+=($!)
-    for _ in $(seq 50); do
-        id=$(xdotool search --name '^Panel$' 2>/dev/null | head -n1 || true)
-        [[ -n $id ]] && break
-        sleep 0.1
-    done
-    xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
-        -set _NET_WM_STRUT_PARTIAL "0,0,$1,0,0,0,0,0,0,$((screen_w - 1)),0,0"
-    # The window manager takes the strip in its own time, slower on a loaded machine.
-    for _ in $(seq 300); do
+    # The window manager takes the strip in its own time, slower on a loaded machine; the strut
+    # is set again on each panel window shown so far, in case the first look found none mapped.
+    for try in $(seq 300); do
+        if ((try % 20 == 1)); then
+            for id in $(xdotool search --onlyvisible --name '^Panel$' 2>/dev/null); do
+                xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
+                    -set _NET_WM_STRUT_PARTIAL "0,0,$1,0,0,0,0,0,0,$((screen_w - 1)),0,0" || true
+            done
+        fi
         workarea=$(xprop -root _NET_WORKAREA 2>/dev/null | sed 's/.*= //; s/,//g')
         [[ $workarea == "0 $1 "* ]] && break
         sleep 0.1
