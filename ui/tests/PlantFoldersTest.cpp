@@ -29,6 +29,7 @@ namespace kvetlor {
 
 namespace {
 
+using testing::AnswerRight;
 using testing::AwaitPictures;
 using testing::Enter;
 
@@ -78,24 +79,9 @@ private:
     FolderSurvey survey_;
 };
 
-struct PlantWindows {
-    testing::RecordingDisplay errors;
-    unsigned seeds = 0;
-    TForm1 form1;
-    TForm2 form2{form1, errors};
-
-    explicit PlantWindows(const Album& album)
-        : form1(
-              errors, [this] { return ++seeds; }, album) {
-        form1.setStartWindow(&form2);
-    }
-    int questionNo() const { return form1.round().QuestionNo; }
-    int item() const { return form1.round().CurrentItem; }
-};
-
 // The photographs the question shows, box by box in set order: their sizes, none for a hidden
 // box.
-std::vector<QSize> Shown(const PlantWindows& w) {
+std::vector<QSize> Shown(const testing::Windows& w) {
     std::vector<QSize> shown;
     for (PictureSet set : PictureSets) {
         const PictureBox* box = w.form1.box(set);
@@ -108,7 +94,7 @@ std::vector<QSize> Shown(const PlantWindows& w) {
 
 // Whether the question shows min(3, photographs) of its own plant's photographs, all
 // different, in the first boxes of the set order, the rest hidden. Logs why not.
-bool ShowsItsPlant(const PlantWindows& w) {
+bool ShowsItsPlant(const testing::Windows& w) {
     const int item = w.item();
     const std::vector<QSize> shown = Shown(w);
     const auto wanted = static_cast<std::size_t>(std::min(PhotoCount(item), 3));
@@ -139,7 +125,7 @@ private slots:
     // its own photographs; the level panel tells the round's length and the score counts out of
     // it.
     void roundOfThePlantsWithPhotographs() {
-        PlantWindows w(folders_->album());
+        testing::Windows w(folders_->album());
         QVERIFY(w.form2.RoundLength->isVisibleTo(&w.form2));
         QCOMPARE(w.form2.RoundLength->text(),
                  QStringLiteral("Otázek v kole: 16 z 18. Ostatní rostliny nemají fotografie."));
@@ -155,9 +141,7 @@ private slots:
             QVERIFY(asked.insert(w.item()).second);
             QVERIFY(PhotoCount(w.item()) > 0);
             QVERIFY(ShowsItsPlant(w));
-            w.form1.ComboBox1->setCurrentIndex(w.form1.ComboBox1->findText(
-                QString::fromUtf8(ItemNames[static_cast<std::size_t>(w.item())])));
-            Enter(w.form1);
+            QVERIFY(AnswerRight(w));
         }
         QTRY_VERIFY(!w.form1.isVisible());
         QVERIFY(w.form2.Label1->text().endsWith(QStringLiteral(" / 16")));
@@ -166,7 +150,7 @@ private slots:
 
     // Over rounds every photograph of a plant comes up, never two alike in one question.
     void photographsDrawnAnewEachRound() {
-        PlantWindows w(folders_->album());
+        testing::Windows w(folders_->album());
         // Item 4 has five photographs; item 0, asked first, one.
         std::set<std::filesystem::path> seen;
         for (int round = 0; round < 12; ++round) {
@@ -188,7 +172,7 @@ private slots:
 
     // A question answered wrong is reviewed and practised with the photographs it showed.
     void reviewAndPracticeShowWhatTheQuestionShowed() {
-        PlantWindows w(folders_->album());
+        testing::Windows w(folders_->album());
         QVERIFY(QTest::qWaitForWindowActive(&w.form2));
         Enter(w.form2);
         QVERIFY(QTest::qWaitForWindowActive(&w.form1));
@@ -204,9 +188,7 @@ private slots:
                 Enter(w.form1);
                 continue;
             }
-            w.form1.ComboBox1->setCurrentIndex(w.form1.ComboBox1->findText(
-                QString::fromUtf8(ItemNames[static_cast<std::size_t>(w.item())])));
-            Enter(w.form1);
+            QVERIFY(AnswerRight(w));
         }
         QVERIFY(!w.form1.isVisible());
         const auto photographs = static_cast<std::size_t>(std::min(PhotoCount(missed), 3));
@@ -233,7 +215,7 @@ private slots:
         QCOMPARE(survey.missingFiles.size(), std::size_t{1});
         sets.write(PictureSet::Set0, 2, {});
 
-        PlantWindows w(survey.album);
+        testing::Windows w(survey.album);
         QVERIFY(!w.form2.RoundLength->isVisibleTo(&w.form2));
         QVERIFY(QTest::qWaitForWindowActive(&w.form2));
         Enter(w.form2);

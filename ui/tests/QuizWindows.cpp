@@ -173,13 +173,14 @@ bool StartQuiz(Windows& w) {
 }
 
 bool MovedOn(const Windows& w, int before) {
-    const bool moved = before < QuestionsPerRound
-                           ? w.form1.isVisible() && w.questionNo() == before + 1
-                           : !w.form1.isVisible() && w.questionNo() == 1;
+    // A full round after a full round is as long as the one before: fewer than QuestionsPerRound
+    // where plants are left out.
+    const int length = RoundLength(w.form1.round());
+    const bool moved = before < length ? w.form1.isVisible() && w.questionNo() == before + 1
+                                       : !w.form1.isVisible() && w.questionNo() == 1;
     if (!moved)
         qWarning("question %d of %d did not move on: question %d shows, the quiz window is %s",
-                 before, QuestionsPerRound, w.questionNo(),
-                 w.form1.isVisible() ? "shown" : "hidden");
+                 before, length, w.questionNo(), w.form1.isVisible() ? "shown" : "hidden");
     return moved;
 }
 

@@ -2,6 +2,7 @@
 
 // What the window tests share: both windows as the program makes them on a folder of
 // photographs of the test's own, and the keyboard and the round driven as a user drives them.
+#include "quiz/Album.h"
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
 #include "ui/Unit1.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -67,14 +69,19 @@ private:
     QString previous_;
 };
 
-// Both windows as the program makes them, with a fixed sequence of seeds, counted.
+// Both windows as the program makes them, with a fixed sequence of seeds, counted, on album's
+// photographs: the catalogue's sets unless told otherwise.
 struct Windows {
     RecordingDisplay errors;
     unsigned seeds = 0;
-    TForm1 form1{errors, [this] { return ++seeds; }};
+    TForm1 form1;
     TForm2 form2{form1, errors};
 
-    Windows() { form1.setStartWindow(&form2); }
+    explicit Windows(Album album = Album::CatalogueSets())
+        : form1(
+              errors, [this] { return ++seeds; }, std::move(album)) {
+        form1.setStartWindow(&form2);
+    }
 
     template <class T> static T* get(QWidget& window, const char* name) {
         T* control = window.findChild<T*>(QString::fromLatin1(name));
@@ -124,8 +131,9 @@ void Type(QWidget& widget, const QString& text);
 
 // "OK" on the level panel: the quiz window takes the focus.
 bool StartQuiz(Windows& w);
-// Whether the last press moved on from question before: to the next one, or after the last to
-// the result panel with the next round's first question ready. Logs why not.
+// Whether the last press moved on from question before of a full round: to the next one, or
+// after the round's last to the result panel with the next round's first question ready. Logs
+// why not.
 bool MovedOn(const Windows& w, int before);
 // The right name for the level, then Enter; whether that moved on.
 bool AnswerRight(Windows& w);
