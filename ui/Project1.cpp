@@ -143,8 +143,8 @@ int RunWindows(char* program, const kvetlor::StartRequest& request) {
     // A chosen folder's photographs as its check found them, what is wrong told once now; the
     // folder the quiz was started in is taken as the catalogue's sets, unchecked.
     const bool checked = !check.folder.empty();
-    if (checked && !check.summary().isEmpty())
-        boxes.report(check.summary());
+    if (const QString summary = checked ? check.summary() : QString(); !summary.isEmpty())
+        boxes.report(summary);
 
     // Plant folders have no obr/ to miss. The working directory as it is, by its own name: its
     // path may not be UTF-8, or be too long to be named at all.

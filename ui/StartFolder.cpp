@@ -1,7 +1,6 @@
 #include "ui/StartFolder.h"
 
 #include "pictures/PictureFile.h"
-#include "quiz/PlantNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,25 +31,6 @@ int statError(const std::filesystem::path& path, struct stat& st) {
 bool isDirectory(const std::filesystem::path& path) {
     struct stat st {};
     return statError(path, st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Whether folder holds a folder named after a plant, exactly or without accents.
-bool hasPlantFolder(const std::filesystem::path& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.empty() || name.front() == '.' || MatchPlantName(name).how == NameMatch::None)
-            continue;
-        if (isDirectory(folder / std::string(name))) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 // Whether the folder can be listed by this process as it runs now: 0, else errno.
@@ -101,31 +81,46 @@ std::filesystem::path absoluteFolder(const std::filesystem::path& path) {
     return absolute;
 }
 
-// The check itself; every call in it may wait on the file system.
-FolderCheck checkFolder(const std::filesystem::path& path) {
+// The first look at a folder: refused, or a folder of photographs if the look through it finds
+// obr/ or a plant folder; else it is refused for neither, as ifNeither says.
+struct FirstLook {
+    FolderCheck check;
+    QString ifNeither;
+};
+
+FirstLook refusedAtOnce(QString text) {
+    return {refuse(std::move(text)), {}};
+}
+
+// The first look itself; every call in it may wait on the file system.
+FirstLook checkFolder(const std::filesystem::path& path) {
     const std::filesystem::path folder = absoluteFolder(path);
     const QString shown = ShownPath(folder);
     struct stat st {};
     if (const int err = statError(folder, st); err == ENOENT || err == ENOTDIR)
-        return refuse(QStringLiteral("Složka „%1“ neexistuje.").arg(shown));
+        return refusedAtOnce(QStringLiteral("Složka „%1“ neexistuje.").arg(shown));
     else if (err != 0)
-        return refuse(QStringLiteral("Složku „%1“ nelze otevřít: %2.").arg(shown, reason(err)));
+        return refusedAtOnce(
+            QStringLiteral("Složku „%1“ nelze otevřít: %2.").arg(shown, reason(err)));
     if (!S_ISDIR(st.st_mode))
-        return refuse(QStringLiteral("„%1“ není složka, ale soubor. Zadejte složku, ve které je "
-                                     "složka obr s fotografiemi.")
-                          .arg(shown));
+        return refusedAtOnce(
+            QStringLiteral("„%1“ není složka, ale soubor. Zadejte složku, ve které je "
+                           "složka obr s fotografiemi.")
+                .arg(shown));
     if (const int err = listError(folder))
-        return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.").arg(shown, reason(err)));
+        return refusedAtOnce(QStringLiteral("Složku „%1“ nelze číst: %2.").arg(shown, reason(err)));
 
+    const QString neither = QStringLiteral("Ve složce „%1“ není složka obr s fotografiemi (obr/0, "
+                                           "obr/2 a obr/3) ani složky pojmenované podle rostlin, "
+                                           "například „Jetel luční“.")
+                                .arg(shown);
     const std::filesystem::path pictures = folder / "obr";
     if (isDirectory(pictures)) {
         if (const int err = listError(pictures))
-            return refuse(QStringLiteral("Složku „%1“ nelze číst: %2.")
-                              .arg(ShownPath(pictures), reason(err)));
-        return accept(folder);
+            return refusedAtOnce(QStringLiteral("Složku „%1“ nelze číst: %2.")
+                                     .arg(ShownPath(pictures), reason(err)));
+        return {accept(folder), neither};
     }
-    if (hasPlantFolder(folder))
-        return accept(folder);
 
     const bool holdsSets =
         isDirectory(folder / "0") || isDirectory(folder / "2") || isDirectory(folder / "3");
@@ -133,22 +128,24 @@ FolderCheck checkFolder(const std::filesystem::path& path) {
         // The quiz reads <parent>/obr/..., so the parent serves only when this is its obr/.
         const std::filesystem::path parent = folder.parent_path();
         if (sameEntry(parent / "obr", folder))
-            return accept(parent);
-        return refuse(
-            QStringLiteral("Ve složce „%1“ jsou složky s fotografiemi (0, 2, 3), ale kvíz "
-                           "je hledá ve složce, která se jmenuje obr. Přejmenujte ji na "
-                           "obr, nebo ji přesuňte do nové složky obr.")
-                .arg(shown));
+            return {accept(parent), neither};
+        // Unless it holds plant folders too, which the look through it tells.
+        return {accept(folder),
+                QStringLiteral("Ve složce „%1“ jsou složky s fotografiemi (0, 2, 3), ale kvíz "
+                               "je hledá ve složce, která se jmenuje obr. Přejmenujte ji na "
+                               "obr, nebo ji přesuňte do nové složky obr.")
+                    .arg(shown)};
     }
-    return refuse(QStringLiteral("Ve složce „%1“ není složka obr s fotografiemi (obr/0, obr/2 "
-                                 "a obr/3) ani složky pojmenované podle rostlin, například "
-                                 "„Jetel luční“.")
-                      .arg(shown));
+    // Plant folders, if the look through it finds any.
+    return {accept(folder), neither};
 }
 
-// The look through an accepted folder's photographs, which it must have at least one of.
-FolderCheck surveyFolder(FolderCheck check) {
+// The look through a folder's photographs: obr/ or plant folders, and at least one photograph.
+FolderCheck surveyFolder(const FirstLook& look) {
+    FolderCheck check = look.check;
     check.survey = SurveyFolder(check.folder);
+    if (check.survey.layout == FolderSurvey::Layout::Neither)
+        return refuse(look.ifNeither);
     const bool none = check.survey.album.leftOut().size() == static_cast<std::size_t>(ItemCount);
     // obr/ without a single photograph plays as it always has, each missing one told at its
     // question: a round with nothing to ask is no round.
@@ -215,13 +212,14 @@ QString FolderCheck::summary() const {
 FolderCheck CheckStartFolder(const std::filesystem::path& path, std::chrono::milliseconds limit) {
     if (path.empty())
         return refuse(QStringLiteral("Nebyla zadána žádná složka."));
-    std::optional<FolderCheck> check =
-        AskFileSystem<FolderCheck>([path] { return checkFolder(path); }, limit);
-    if (check && check->accepted())
-        check = AskFileSystem<FolderCheck>([accepted = *check] { return surveyFolder(accepted); },
-                                           std::max(limit, SurveyLimit));
-    if (check)
-        return *check;
+    const std::optional<FirstLook> look =
+        AskFileSystem<FirstLook>([path] { return checkFolder(path); }, limit);
+    if (look && !look->check.accepted())
+        return look->check;
+    if (look)
+        if (auto check = AskFileSystem<FolderCheck>([look] { return surveyFolder(*look); },
+                                                    std::max(limit, SurveyLimit)))
+            return *check;
     FolderCheck silent = refuse(notAnswering(ShownPath(absoluteFolder(path))));
     silent.answered = false;
     return silent;
