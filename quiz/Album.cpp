@@ -54,7 +54,14 @@ std::vector<std::filesystem::path> Album::photographs(int item) const {
 }
 
 bool Album::hasPhotographs(int item) const {
-    return !photographs(item).empty();
+    if (!IsItem(item))
+        return false;
+    const auto index = static_cast<std::size_t>(item);
+    if (layout_ == Layout::PlantFolders)
+        return !plants_[index].empty();
+    return std::any_of(
+        sets_[index].begin(), sets_[index].end(),
+        [](const std::optional<std::filesystem::path>& file) { return file.has_value(); });
 }
 
 std::vector<int> Album::leftOut() const {
