@@ -91,7 +91,25 @@ wait_active() {
         [[ -n $id && $(xdotool getactivewindow 2>/dev/null) == "$id" ]] && return 0
         sleep 0.1
     done
+    explain "no focus on \"$1\""
     return 1
+}
+
+# explain WHAT: when a wait runs out, what the display and the program were doing, so that a
+# failure seen once on a busy machine can be told from the log alone: the windows shown, which
+# one has the focus, and where each of the program's threads is.
+# shellcheck disable=SC2154
+explain() {
+    echo "--- $1: visible windows (id, name); active: $(xdotool getactivewindow 2>/dev/null || echo none)"
+    local id
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        echo "    $id $(xdotool getwindowname "$id" 2>/dev/null)"
+    done
+    if [[ -n ${program:-} ]] && kill -0 "$program" 2>/dev/null && command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$program" -batch -nx -ex "thread apply all bt 12" 2>/dev/null |
+            grep -E '^(Thread|#)' | sed 's/^/    /'
+    fi
+    tail -n 5 "$work/openbox.log" 2>/dev/null | sed 's/^/    openbox: /'
 }
 # A key press, with a moment for the program to take it.
 key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
@@ -108,6 +126,7 @@ ended() {
         fi
         sleep 0.1
     done
+    [[ $rc == running ]] && explain "still running"
     [[ $rc == 0 || $rc == running ]] || tail -n 20 "$work/kvetlor.log" 2>/dev/null || true
 }
 

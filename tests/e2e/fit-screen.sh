@@ -57,23 +57,37 @@ on_screen() {
 # A panel along the top of the screen, $1 pixels high, that the window manager keeps free of
 # windows, as a desktop's top bar.
 top_panel() {
-    local id try workarea=
-    xmessage -geometry "${screen_w}x$1+0+0" -title Panel panel 2>/dev/null &
-    pids+=($!)
+    local id try workarea= panel
+    xmessage -geometry "${screen_w}x$1+0+0" -title Panel panel 2>"$work/panel.log" &
+    panel=$!
+    pids+=("$panel")
     # The window manager takes the strip in its own time, slower on a loaded machine; the strut
     # is set again on each panel window shown so far, in case the first look found none mapped.
+    # A panel mapped while openbox was still starting can stay unmanaged (no WM_STATE), and
+    # openbox reads no strut of it: it is mapped again, which openbox does see.
     for try in $(seq 300); do
         if ((try % 20 == 1)); then
             for id in $(xdotool search --onlyvisible --name '^Panel$' 2>/dev/null); do
                 xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
                     -set _NET_WM_STRUT_PARTIAL "0,0,$1,0,0,0,0,0,0,$((screen_w - 1)),0,0" || true
+                if ((try > 1)) && ! xprop -id "$id" WM_STATE 2>/dev/null | grep -q window; then
+                    xdotool windowunmap --sync "$id" windowmap "$id" 2>/dev/null || true
+                fi
             done
         fi
         workarea=$(xprop -root _NET_WORKAREA 2>/dev/null | sed 's/.*= //; s/,//g')
         [[ $workarea == "0 $1 "* ]] && break
         sleep 0.1
     done
-    [[ $workarea == "0 $1 "* ]] || fail "the panel's strip of $1 pixels was never reserved"
+    if [[ $workarea != "0 $1 "* ]]; then
+        fail "the panel's strip of $1 pixels was never reserved (work area: $workarea)"
+        kill -0 "$panel" 2>/dev/null || echo "  the panel ended: $(cat "$work/panel.log")"
+        for id in $(xdotool search --name '^Panel$' 2>/dev/null); do
+            echo "  panel window $id: $(xwininfo -id "$id" | grep -E 'Map State|geometry')"
+            xprop -id "$id" _NET_WM_STRUT_PARTIAL WM_STATE | sed 's/^/    /'
+        done
+        explain "no strip reserved"
+    fi
     read -r area_x area_y area_w area_h _ <<<"$workarea"
     echo "  free area ${area_w}x$area_h at $area_x,$area_y"
 }

@@ -284,10 +284,7 @@ def quit_program(program, title):
     if wid:
         run("xdotool", "windowactivate", "--sync", wid)
     sr.key("alt+F4")
-    try:
-        code = program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        code = "running"
+    code = sr.ended(program)
     sr.check(code == 0, f"the program ends with 0 ({code})")
 
 
@@ -356,7 +353,8 @@ def screenshot(program, app, shots, work):
             plants[seen] = NAMES.index(named[0])
         sr.key("Return")
     sr.check(len(plants) == 18, f"a round shows eighteen plants, each its own photographs ({len(plants)})")
-    sr.check(sr.wait_until(lambda: changes.seen("Pokročilý: Skore: 18 / 18"), 10), "the round scored 18 / 18")
+    sr.check(sr.wait_until(lambda: changes.seen("Pokročilý: Skore: 18 / 18"), 10),
+             f"the round scored 18 / 18 (last announced: {changes.names[-3:]})")
 
     # Alt+P twice: the review, then its Procvičit chyby.
     sr.key("alt+p")
@@ -378,7 +376,8 @@ def screenshot(program, app, shots, work):
             sr.wait_until(lambda: any(n.startswith("Chyb:") for n in changes.names), 5)
             sr.key("Return")
     score = "Pokročilý: Procvičení: Skore: 17 / 18"
-    sr.check(sr.wait_until(lambda: changes.seen(score), 10), f"the practice scored {score!r}")
+    sr.check(sr.wait_until(lambda: changes.seen(score), 10),
+             f"the practice scored {score!r} (last announced: {changes.names[-3:]})")
     sr.key("alt+p")
     if sr.check(sr.wait_until(lambda: xwindow("Přehled chyb")), "Alt+P opens the practice's review"):
         sr.pump(1)

@@ -60,6 +60,34 @@ def key(name):
     pump(0.15)
 
 
+def explain(what, program):
+    """When a wait runs out: the windows shown, the one with the focus, and where each of the
+    program's threads is, so that a failure seen once on a busy machine can be told from the log."""
+    def out(*command):
+        try:
+            return subprocess.run(command, capture_output=True, text=True, timeout=60).stdout
+        except (OSError, subprocess.TimeoutExpired):
+            return ""
+    print(f"--- {what}: visible windows (id, name); active: {out('xdotool', 'getactivewindow').strip()}")
+    for wid in out("xdotool", "search", "--onlyvisible", "--name", ".").split():
+        print(f"    {wid} {out('xdotool', 'getwindowname', wid).strip()}")
+    if program.poll() is None:
+        backtrace = out("gdb", "-p", str(program.pid), "-batch", "-nx", "-ex", "thread apply all bt 12")
+        for line in backtrace.splitlines():
+            if line.startswith(("Thread", "#")):
+                print(f"    {line}")
+    sys.stdout.flush()
+
+
+def ended(program, seconds=20):
+    """The program's exit code once it ends, or "running" (explained) after seconds."""
+    try:
+        return program.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        explain("still running", program)
+        return "running"
+
+
 class Node:
     """One accessible object as the screen reader sees it, read at once."""
 
@@ -242,10 +270,7 @@ def play(program):
 
     key("Tab")
     key("Return")
-    try:
-        code = program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        code = "running"
+    code = ended(program)
     check(code == 0, f"Tab and Enter on Konec end the program with 0 ({code})")
 
 
