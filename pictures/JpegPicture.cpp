@@ -129,6 +129,16 @@ const DecodedImage* JpegPicture::decode(ImagePool* pool, PixelSize shown,
     return d.image.get();
 }
 
+std::unique_ptr<DecodedImage> JpegPicture::decodeRegion(PixelSize whole, PictureRect region,
+                                                        const std::atomic<bool>* stop) const {
+    if (!data_ || data_->source->bytes.empty())
+        return nullptr;
+    const std::vector<std::uint8_t>& bytes = data_->source->bytes;
+    DecodeResult result =
+        DecodeJpegRegion(bytes.data(), bytes.size(), whole, region, nullptr, FileBudget, stop);
+    return result.error ? nullptr : std::move(result.image);
+}
+
 std::shared_ptr<const DecodedImage> JpegPicture::decodedImage() const {
     return data_ ? data_->image : nullptr;
 }

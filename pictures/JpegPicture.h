@@ -96,6 +96,12 @@ public:
     // The size decode(pool, shown) makes the image, after the orientation: shown, no larger
     // than the file's size in either direction.
     PixelSize decodeSizeFor(PixelSize shown) const;
+    // A part of the photograph as decode() makes it for shown = whole (DecodeJpegRegion), made
+    // from the file's bytes alone, which never change: safe on any thread while the picture is
+    // used on others. Null after a fault, once stop is set, or for an empty region. Not counted
+    // in decodeCount().
+    std::unique_ptr<DecodedImage> decodeRegion(PixelSize whole, PictureRect region,
+                                               const std::atomic<bool>* stop = nullptr) const;
     // The same file to be decoded for another size: the bytes, the header, the decode count and
     // the fault (told once for both) shared, nothing decoded yet.
     JpegPicture resizedFor() const;
