@@ -25,6 +25,8 @@
 #include <QImageReader>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
@@ -532,6 +534,43 @@ void BM_Enlarge(benchmark::State& state, std::size_t size, bool prepared) {
     state.counters["view_px"] = static_cast<double>(screen.width()) * screen.height();
 }
 
+// A zoom input in the enlarged view until the photograph's own pixels are painted: the wheel
+// turned to full resolution about the middle of a view of the screen's size showing the
+// photograph fitted, then the wait for the region decoded on the box's worker, then the paint.
+// Between inputs (off the clock) 0 brings the view back to fitted.
+void BM_ZoomToRegion(benchmark::State& state, std::size_t size) {
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QWidget window;
+    window.resize(screen);
+    auto* view = new PictureBox(&window);
+    view->setZoomable(true);
+    view->resize(screen);
+    view->setPicture(JpegPicture::FromBytes(photos(size).colour));
+    QImage target(screen, QImage::Format_ARGB32_Premultiplied);
+    view->render(&target);
+    const QPointF middle = QRectF(view->rect()).center();
+    for (auto _ : state) {
+        QWheelEvent turn(middle, middle, QPoint(), QPoint(0, 120 * 40), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &turn);
+        if (!view->regionShown()) {
+            QEventLoop loop;
+            QObject::connect(view, &PictureBox::regionArrived, &loop, &QEventLoop::quit);
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        view->render(&target);
+        state.PauseTiming();
+        if (!view->regionShown() || view->zoom() != 1.0) {
+            state.SkipWithError("the region never came");
+            break;
+        }
+        view->zoomKey(Qt::Key_0);
+        state.ResumeTiming();
+    }
+    state.counters["view_px"] = static_cast<double>(screen.width()) * screen.height();
+}
+
 // Greyscale: libjpeg's plain 8-bit grey against our 236 levels in each dither mode. The
 // counters give the mean and largest difference from plain grey, in grey values.
 void BM_GreyPlain(benchmark::State& state) {
@@ -595,6 +634,7 @@ public:
         }
         const std::string base = "BM_LibjpegDecode/12MP";
         ratio("BM_PressPreparedCameraNames/12MP", "BM_PressPrepared/12MP", 1, 1.5);
+        ratio("BM_ZoomToRegion/48MP", "BM_LibjpegDecode/48MP", 1, 0.5);
         ratio("BM_DecodeIntoPool", base, 1, 0);
         ratio("BM_DecodeIntoHugePages", base, 1, 0);
         ratio("BM_DecodeIntoPool", "BM_DecodeIntoHugePages", 1, 0);
@@ -662,8 +702,8 @@ int main(int argc, char** argv) {
         sized(
             benchmark::RegisterBenchmark(("BM_LibjpegDecode" + n).c_str(), BM_LibjpegDecode, size));
         sized(benchmark::RegisterBenchmark(("BM_PressCold" + n).c_str(), BM_PressCold, size));
-        sized(benchmark::RegisterBenchmark(("BM_PressPrepared" + n).c_str(), BM_PressPrepared,
-                                           size, false))
+        sized(benchmark::RegisterBenchmark(("BM_PressPrepared" + n).c_str(), BM_PressPrepared, size,
+                                           false))
             ->Iterations(size == 0   ? 20
                          : size == 1 ? 8
                                      : 3);
@@ -676,6 +716,11 @@ int main(int argc, char** argv) {
                                            true));
         sized(benchmark::RegisterBenchmark(("BM_EnlargeAtClick" + n).c_str(), BM_Enlarge, size,
                                            false));
+        // The rows above the region are read but not transformed: the middle of a 48 MP
+        // photograph.
+        if (size == 1)
+            sized(benchmark::RegisterBenchmark(("BM_ZoomToRegion" + n).c_str(), BM_ZoomToRegion,
+                                               size));
     }
     setup(benchmark::RegisterBenchmark("BM_DecodeFresh", BM_DecodeFresh));
     setup(benchmark::RegisterBenchmark("BM_DecodeIntoPool", BM_DecodeIntoPool));

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -174,43 +175,75 @@ constexpr std::uint8_t GreyLevel(int index) {
     return static_cast<std::uint8_t>((index * 255 + (GreyLevels - 1) / 2) / (GreyLevels - 1));
 }
 
+// Which part of a reduction is made: the whole shrinks sw × sh samples to tw × th, and of it the
+// source columns and rows from sx, sy on come in, and the output columns and rows of
+// [tx, tx + tcols) × [ty, ty + trows) go out. The whole image is the window from 0 of every pixel.
+struct ReduceWindow {
+    int sw = 0;
+    int sh = 0;
+    int tw = 0;
+    int th = 0;
+    int sx = 0;
+    int sy = 0;
+    int scols = 0;
+    int tx = 0;
+    int ty = 0;
+    int tcols = 0;
+    int trows = 0;
+
+    static ReduceWindow Whole(int sw, int sh, int tw, int th) {
+        return {sw, sh, tw, th, 0, 0, sw, 0, 0, tw, th};
+    }
+};
+
 // Shrinks rows of sw samples to tw and sh rows to th, each output pixel the mean of the source
 // area under it, partly covered pixels weighted by how much of them it covers. Rows come one at
 // a time and each output row is written as soon as its area is complete, so only two rows of
 // sums are held. Integer arithmetic throughout: a source pixel spans tw units across and th down,
-// an output pixel sw by sh of them, so every weight is a whole number.
+// an output pixel sw by sh of them, so every weight is a whole number. Of a window, what source
+// pixels give to output pixels outside it is dropped.
 class AreaReducer {
 public:
-    AreaReducer(int sw, int sh, int tw, int th, int channels, bool greyLevels, std::uint8_t* out,
+    AreaReducer(const ReduceWindow& w, int channels, bool greyLevels, std::uint8_t* out,
                 std::size_t outStride)
-        : sw_(static_cast<std::uint32_t>(sw))
-        , sh_(static_cast<std::uint32_t>(sh))
-        , tw_(static_cast<std::uint32_t>(tw))
-        , th_(static_cast<std::uint32_t>(th))
+        : sw_(static_cast<std::uint32_t>(w.sw))
+        , sh_(static_cast<std::uint32_t>(w.sh))
+        , tw_(static_cast<std::uint32_t>(w.tw))
+        , th_(static_cast<std::uint32_t>(w.th))
+        , sy_(static_cast<std::uint32_t>(w.sy))
+        , ty_(static_cast<std::uint32_t>(w.ty))
+        , trows_(static_cast<std::uint32_t>(w.trows))
         , channels_(static_cast<std::size_t>(channels))
         , greyLevels_(greyLevels)
         , out_(out)
         , outStride_(outStride)
-        , column_(sw_)
-        , weight_(sw_)
-        , rowSums_((tw_ + 1) * channels_)
-        , current_(tw_ * channels_)
-        , next_(tw_ * channels_) {
-        for (std::uint32_t x = 0; x < sw_; ++x) {
-            const std::uint64_t start = std::uint64_t{x} * tw_;
-            const auto j = static_cast<std::uint32_t>(start / sw_);
-            const std::uint64_t boundary = std::uint64_t{j + 1} * sw_;
-            column_[x] = j;
+        , column_(static_cast<std::size_t>(w.scols))
+        , weight_(static_cast<std::size_t>(w.scols))
+        , rowSums_((static_cast<std::size_t>(w.tcols) + 3) * channels_)
+        , current_(static_cast<std::size_t>(w.tcols) * channels_)
+        , next_(static_cast<std::size_t>(w.tcols) * channels_) {
+        // Slot 0 gathers what belongs left of the window, the slots after tcols what belongs
+        // right of it; neither is written out.
+        const auto tx = static_cast<std::int64_t>(w.tx);
+        const auto last = static_cast<std::int64_t>(w.tcols) + 1;
+        for (std::size_t x = 0; x < column_.size(); ++x) {
+            const std::uint64_t start = (static_cast<std::uint64_t>(w.sx) + x) * tw_;
+            const std::uint64_t j = start / sw_;
+            const std::uint64_t boundary = (j + 1) * sw_;
+            const std::int64_t slot =
+                std::clamp<std::int64_t>(static_cast<std::int64_t>(j) - tx + 1, 0, last);
+            column_[x] = static_cast<std::uint32_t>(slot);
             weight_[x] = static_cast<std::uint32_t>(std::min<std::uint64_t>(tw_, boundary - start));
         }
     }
 
-    // The next source row, sw × channels samples.
+    // The next source row, scols × channels samples.
     void push(const std::uint8_t* row) {
-        if (rowsIn_ >= sh_)
+        const std::uint64_t y = std::uint64_t{sy_} + rowsIn_++;
+        if (outRow_ >= trows_)
             return;
         std::fill(rowSums_.begin(), rowSums_.end(), 0u);
-        for (std::uint32_t x = 0; x < sw_; ++x) {
+        for (std::size_t x = 0; x < column_.size(); ++x) {
             const std::size_t at = column_[x] * channels_;
             const std::uint32_t w = weight_[x];
             const std::uint32_t rest = tw_ - w;
@@ -220,12 +253,14 @@ public:
                 rowSums_[at + channels_ + c] += v * rest;
             }
         }
-        const std::uint64_t start = std::uint64_t{rowsIn_} * th_;
-        const std::uint64_t end = start + th_;
-        const std::uint64_t boundary = std::uint64_t{outRow_ + 1} * sh_;
-        ++rowsIn_;
+        const std::uint64_t top = std::uint64_t{ty_} * sh_;
+        const std::uint64_t end = (y + 1) * th_;
+        if (end <= top)
+            return;
+        const std::uint64_t start = std::max(y * th_, top);
+        const std::uint64_t boundary = (std::uint64_t{ty_} + outRow_ + 1) * sh_;
         if (end <= boundary) {
-            add(current_, th_);
+            add(current_, end - start);
             if (end == boundary)
                 emit();
             return;
@@ -240,7 +275,7 @@ public:
 private:
     void add(std::vector<std::uint64_t>& sums, std::uint64_t weight) const {
         for (std::size_t i = 0; i < sums.size(); ++i)
-            sums[i] += rowSums_[i] * weight;
+            sums[i] += rowSums_[i + channels_] * weight;
     }
 
     void emit() {
@@ -261,15 +296,18 @@ private:
     std::uint32_t sh_;
     std::uint32_t tw_;
     std::uint32_t th_;
+    std::uint32_t sy_;
+    std::uint32_t ty_;
+    std::uint32_t trows_;
     std::size_t channels_;
     bool greyLevels_;
     std::uint8_t* out_;
     std::size_t outStride_;
-    // Each source column's first output column and the units it gives it; the rest of its tw
-    // units go to the next column.
+    // Each source column's first output slot and the units it gives it; the rest of its tw
+    // units go to the next slot.
     std::vector<std::uint32_t> column_;
     std::vector<std::uint32_t> weight_;
-    // One source row summed across, with a spare column for the last one's empty rest.
+    // One source row summed across, by slot.
     std::vector<std::uint32_t> rowSums_;
     // The output row being summed and the one after it.
     std::vector<std::uint64_t> current_;
@@ -373,6 +411,60 @@ int readRowsGuarded(Session& s, const Target& t) {
         s.rowsDone += got;
     }
     jpeg_finish_decompress(&s.cinfo);
+    return 0;
+}
+
+// Narrows the rows libjpeg gives after startGuarded to at least the columns [x, x + width),
+// widened to its block boundaries; x and width come back as they are now. Returns 0 or the code.
+int cropGuarded(Session& s, JDIMENSION& x, JDIMENSION& width) {
+    if (setjmp(s.err.jump))
+        return s.err.pub.msg_code;
+    jpeg_crop_scanline(&s.cinfo, &x, &width);
+    return 0;
+}
+
+// The rows of a region after cropGuarded: skips to row skipTo without transforming, then reads up
+// to row end and hands the rows from row first on to the reducer, each from column column of the
+// cropped row. Returns 0 or the message code.
+//
+// libjpeg's skip leaves the rows after it wrong at a reduced scale when it starts or ends inside
+// a row of blocks (blockRows output rows), so every piece skipped is whole rows of blocks.
+int readRegionGuarded(Session& s, const Target& t, JDIMENSION skipTo, JDIMENSION first,
+                      JDIMENSION end, std::size_t column, JDIMENSION blockRows) {
+    if (setjmp(s.err.jump))
+        return s.err.pub.msg_code;
+    // In pieces, so that a stop is seen within a few rows: skipping calls no progress monitor.
+    const JDIMENSION piece = std::max<JDIMENSION>(64 / blockRows, 1) * blockRows;
+    while (s.cinfo.output_scanline < skipTo) {
+        if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed))
+            fail(reinterpret_cast<j_common_ptr>(&s.cinfo), StoppedCode);
+        const JDIMENSION n = std::min(piece, skipTo - s.cinfo.output_scanline);
+        if (jpeg_skip_scanlines(&s.cinfo, n) == 0)
+            return 0;
+    }
+    const std::size_t rgbColumn = column * 3;
+    const std::size_t rowColumn = column * static_cast<std::size_t>(s.cinfo.output_components);
+    while (s.cinfo.output_scanline < end) {
+        JSAMPROW rows[BandRows];
+        const JDIMENSION at = s.cinfo.output_scanline;
+        const JDIMENSION wanted = std::min<JDIMENSION>(BandRows, end - at);
+        for (JDIMENSION i = 0; i < wanted; ++i)
+            rows[i] = t.band + i * t.bandStride;
+        const JDIMENSION got = jpeg_read_scanlines(&s.cinfo, rows, wanted);
+        for (JDIMENSION i = 0; i < got; ++i) {
+            if (at + i < first)
+                continue;
+            if (t.rgbRow) {
+                cmykToRgb(rows[i], t.rgbRow, s.cinfo.output_width, t.invertedCmyk);
+                t.reducer->push(t.rgbRow + rgbColumn);
+            } else {
+                t.reducer->push(rows[i] + rowColumn);
+            }
+        }
+        if (got == 0)
+            return 0;
+        s.rowsDone += got;
+    }
     return 0;
 }
 
@@ -537,9 +629,8 @@ CostBasis readHeader(Decoder& decoder, const std::uint8_t* data, std::size_t siz
 
 // Checks the cost of decoding the header read from size bytes for wanted (as stored) against the
 // budget, and sets the work budget the scans are held to. Nothing large is allocated before this.
-DecodeCost admit(Session& s, const CostBasis& basis, std::size_t size, PixelSize wanted,
-                 const DecodeBudget& budget) {
-    const DecodeCost cost = basis.at(wanted);
+DecodeCost admitCost(Session& s, const CostBasis& basis, std::size_t size, const DecodeCost& cost,
+                     const DecodeBudget& budget) {
     if (!FitsBudget(cost, budget) ||
         basis.at({1, 1}).work / std::max<std::size_t>(size, 1) > budget.workPerByte)
         throw PictureError(jpegError(JERR_IMAGE_TOO_BIG));
@@ -549,6 +640,11 @@ DecodeCost admit(Session& s, const CostBasis& basis, std::size_t size, PixelSize
     s.scansCounted = basis.scansWork;
     s.scansSeen = scanWork(s.cinfo);
     return cost;
+}
+
+DecodeCost admit(Session& s, const CostBasis& basis, std::size_t size, PixelSize wanted,
+                 const DecodeBudget& budget) {
+    return admitCost(s, basis, size, basis.at(wanted), budget);
 }
 
 static_assert(JpegOutOfMemory == JERR_OUT_OF_MEMORY);
@@ -588,6 +684,25 @@ DecodeCost CostBasis::at(PixelSize wanted) const {
     // The scans, then the inverse transform and colour conversion of every sample: a block
     // gives scale × scale of them.
     cost.work = scansWork + blocks * scale * scale;
+    return cost;
+}
+
+DecodeCost CostBasis::region(PixelSize whole, PixelSize part) const {
+    DecodeCost cost = at(whole);
+    const unsigned scale = ScaleFor(width, height, whole);
+    const std::uint64_t decodedWidth = (std::uint64_t(width) * scale + 7) / 8;
+    const std::uint64_t partArea = std::uint64_t(part.width) * std::uint64_t(part.height);
+    const std::uint64_t wholeArea =
+        std::max<std::uint64_t>(std::uint64_t(whole.width) * std::uint64_t(whole.height), 1);
+    cost.imageBytes = partArea * static_cast<std::uint64_t>(channels);
+    // A band of cropped rows, no wider than the decode, and the reducer's tables and sums.
+    cost.scratchBytes =
+        coefficientBytes + decodedWidth * static_cast<std::uint64_t>(outputChannels) * 16 +
+        decodedWidth * 8 + std::uint64_t(part.width) * static_cast<std::uint64_t>(channels) * 20;
+    // Every scan is read up to the part's last row; only the part's samples are transformed.
+    const std::uint64_t samples = cost.work - scansWork;
+    cost.work = scansWork + (samples / wholeArea) * partArea +
+                ((samples % wholeArea) * partArea + wholeArea - 1) / wholeArea;
     return cost;
 }
 
@@ -670,6 +785,39 @@ JpegHeader ReadJpegHeader(const std::uint8_t* data, std::size_t size, const Deco
 
 namespace {
 
+// libjpeg's defaults already are the accurate integer transform, smooth upsampling and block
+// smoothing; only the output colour space and the grey quantisation are ours. Returns the
+// samples per pixel of libjpeg's output rows.
+int chooseOutput(Session& s, DecodedImage& image, GreyDither dither, Target& target) {
+    image.greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (image.greyscale) {
+        s.cinfo.out_color_space = JCS_GRAYSCALE;
+        s.cinfo.quantize_colors = TRUE;
+        s.cinfo.desired_number_of_colors = GreyLevels;
+        s.cinfo.dither_mode = ditherMode(dither);
+        return 1;
+    }
+    if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
+        s.cinfo.out_color_space = JCS_CMYK;
+        target.invertedCmyk = s.cinfo.saw_Adobe_marker;
+        return 4;
+    }
+    s.cinfo.out_color_space = JCS_RGB;
+    return 3;
+}
+
+// The smallest scale that still gives every pixel wanted, and the size it decodes at. Returns 0
+// or the message code.
+int pickScale(Session& s, PixelSize wanted, PixelSize& decoded) {
+    for (unsigned scale = 1; scale <= 8; ++scale) {
+        if (const int code = outputSizeGuarded(s, scale, decoded))
+            return code;
+        if (decoded.width >= wanted.width && decoded.height >= wanted.height)
+            break;
+    }
+    return 0;
+}
+
 DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dither, ImagePool* pool,
                     const DecodeBudget& budget, PixelSize shown, const std::atomic<bool>* stop) {
     DecodeResult result;
@@ -694,35 +842,13 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
         result.error = e.what();
         return result;
     }
-    image->greyscale = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
-
-    // libjpeg's defaults already are the accurate integer transform, smooth upsampling and
-    // block smoothing; only the output colour space and the grey quantisation are ours.
     Target target{};
     std::unique_ptr<std::uint8_t[]> cmykRow;
-    int outChannels = 3;
-    if (image->greyscale) {
-        s.cinfo.out_color_space = JCS_GRAYSCALE;
-        s.cinfo.quantize_colors = TRUE;
-        s.cinfo.desired_number_of_colors = GreyLevels;
-        s.cinfo.dither_mode = ditherMode(dither);
-        outChannels = 1;
-    } else if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
-        s.cinfo.out_color_space = JCS_CMYK;
-        target.invertedCmyk = s.cinfo.saw_Adobe_marker;
-        outChannels = 4;
-    } else {
-        s.cinfo.out_color_space = JCS_RGB;
-    }
-    // The smallest scale that still gives every pixel wanted.
+    const int outChannels = chooseOutput(s, *image, dither, target);
     PixelSize decoded;
-    for (unsigned scale = 1; scale <= 8; ++scale) {
-        if (const int code = outputSizeGuarded(s, scale, decoded)) {
-            result.error = jpegError(code);
-            return result;
-        }
-        if (decoded.width >= wanted.width && decoded.height >= wanted.height)
-            break;
+    if (const int code = pickScale(s, wanted, decoded)) {
+        result.error = jpegError(code);
+        return result;
     }
     const bool reduce = decoded != wanted;
     image->width = wanted.width;
@@ -759,8 +885,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
     target.outStride = image->stride();
     std::optional<AreaReducer> reducer;
     if (reduce) {
-        reducer.emplace(decoded.width, decoded.height, wanted.width, wanted.height,
-                        image->channels(), image->greyscale, target.out, target.outStride);
+        reducer.emplace(
+            ReduceWindow::Whole(decoded.width, decoded.height, wanted.width, wanted.height),
+            image->channels(), image->greyscale, target.out, target.outStride);
         target.reducer = &*reducer;
     }
 
@@ -802,18 +929,176 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, GreyDither dithe
     return result;
 }
 
+// The source pixels [first, end) of a reduction from source to target that the target pixels
+// [from, from + count) are made of.
+std::pair<JDIMENSION, JDIMENSION> sourceSpan(int from, int count, int source, int target) {
+    const auto s = static_cast<std::uint64_t>(source);
+    const auto t = static_cast<std::uint64_t>(target);
+    const std::uint64_t first = static_cast<std::uint64_t>(from) * s / t;
+    const std::uint64_t end = (static_cast<std::uint64_t>(from + count) * s + t - 1) / t;
+    return {static_cast<JDIMENSION>(first), static_cast<JDIMENSION>(std::min(end, s))};
+}
+
+DecodeResult decodeRegion(const std::uint8_t* data, std::size_t size, PixelSize whole,
+                          PictureRect region, ImagePool* pool, const DecodeBudget& budget,
+                          const std::atomic<bool>* stop) {
+    DecodeResult result;
+    Decoder decoder;
+    Session& s = decoder.session();
+    s.stop = stop;
+    auto image = std::make_unique<DecodedImage>();
+    PixelSize wanted;
+    PictureRect part;
+    try {
+        const CostBasis basis = readHeader(decoder, data, size);
+        image->orientation = s.exifFound ? ExifOrientation(s.exif, s.exifSize) : 1;
+        const bool turned = image->transposed();
+        // The whole as stored, never more than the file has, and as shown.
+        wanted = {std::min(turned ? whole.height : whole.width, basis.width),
+                  std::min(turned ? whole.width : whole.height, basis.height)};
+        const PixelSize shown = turned ? PixelSize{wanted.height, wanted.width} : wanted;
+        // The region clipped to the image shown, then as stored.
+        const int left = std::max(region.x, 0);
+        const int top = std::max(region.y, 0);
+        const int right = std::min(region.x + region.w, shown.width);
+        const int bottom = std::min(region.y + region.h, shown.height);
+        if (right <= left || bottom <= top)
+            return result;
+        part = StoredRect(image->orientation, {left, top, right - left, bottom - top}, shown);
+        admitCost(s, basis, size, basis.region(wanted, {part.w, part.h}), budget);
+    } catch (const PictureError& e) {
+        result.error = e.what();
+        return result;
+    }
+    Target target{};
+    const int outChannels = chooseOutput(s, *image, DefaultGreyDither, target);
+    // Means are put on the grey levels afterwards; libjpeg cannot skip rows while quantising.
+    s.cinfo.quantize_colors = FALSE;
+    PixelSize decoded;
+    if (const int code = pickScale(s, wanted, decoded)) {
+        result.error = jpegError(code);
+        return result;
+    }
+    if (const int code = startGuarded(s)) {
+        result.error = jpegError(code);
+        return result;
+    }
+    // What the part is made of at the decoded scale, with a margin of a block row or column of
+    // the largest sampling each way, so that the smooth upsampling at the crop's and the skip's
+    // edges never reaches it.
+    constexpr JDIMENSION Margin = 16;
+    const auto [columnFirst, columnEnd] = sourceSpan(part.x, part.w, decoded.width, wanted.width);
+    const auto [rowFirst, rowEnd] = sourceSpan(part.y, part.h, decoded.height, wanted.height);
+    JDIMENSION cropX = columnFirst > Margin ? columnFirst - Margin : 0;
+    JDIMENSION cropWidth =
+        std::min<JDIMENSION>(columnEnd + Margin, static_cast<JDIMENSION>(decoded.width)) - cropX;
+    if (const int code = cropGuarded(s, cropX, cropWidth)) {
+        result.error = jpegError(code);
+        return result;
+    }
+    image->width = part.w;
+    image->height = part.h;
+    target.bandStride =
+        static_cast<std::size_t>(s.cinfo.output_width) * static_cast<std::size_t>(outChannels);
+    const auto band = std::make_unique_for_overwrite<std::uint8_t[]>(target.bandStride * BandRows);
+    target.band = band.get();
+    std::unique_ptr<std::uint8_t[]> rgbRow;
+    if (outChannels == 4) {
+        rgbRow = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(s.cinfo.output_width) * 3);
+        target.rgbRow = rgbRow.get();
+    }
+    const std::size_t bytes = image->stride() * static_cast<std::size_t>(image->height);
+    image->pixels = pool ? pool->acquire(bytes) : PixelBuffer(bytes);
+    ReduceWindow window{decoded.width,
+                        decoded.height,
+                        wanted.width,
+                        wanted.height,
+                        static_cast<int>(columnFirst),
+                        static_cast<int>(rowFirst),
+                        static_cast<int>(columnEnd - columnFirst),
+                        part.x,
+                        part.y,
+                        part.w,
+                        part.h};
+    AreaReducer reducer(window, image->channels(), image->greyscale, image->pixels.get(),
+                        image->stride());
+    target.reducer = &reducer;
+    const auto blockRows = static_cast<JDIMENSION>(
+        std::max(s.cinfo.max_v_samp_factor * s.cinfo.min_DCT_scaled_size, 1));
+    const JDIMENSION skipTo = rowFirst > Margin ? (rowFirst - Margin) / blockRows * blockRows : 0;
+    if (const int code = readRegionGuarded(s, target, skipTo, rowFirst, rowEnd, columnFirst - cropX,
+                                           blockRows)) {
+        result.error = jpegError(code);
+        return result;
+    }
+    // Rows a short file never gave come out as the mid grey libjpeg fills it with.
+    std::fill(target.band, target.band + target.bandStride, std::uint8_t{128});
+    while (reducer.rowsIn() < rowEnd - rowFirst)
+        reducer.push(target.band);
+    if (image->greyscale) {
+        image->palette.resize(GreyLevels);
+        for (int i = 0; i < GreyLevels; ++i)
+            image->palette[static_cast<std::size_t>(i)] = GreyLevel(i);
+    }
+    result.image = std::move(image);
+    result.work = s.work;
+    return result;
+}
+
+// Our own allocations (the session, the image, its rows) fail as libjpeg's do.
+template <class Decode> DecodeResult failingOutOfMemory(Decode decode) {
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        DecodeResult result;
+        result.error = jpegError(JpegOutOfMemory);
+        return result;
+    }
+}
+
 } // namespace
 
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, GreyDither dither,
                         ImagePool* pool, const DecodeBudget& budget, PixelSize shown,
                         const std::atomic<bool>* stop) {
-    try {
-        return decode(data, size, dither, pool, budget, shown, stop);
-    } catch (const std::bad_alloc&) {
-        // Our own allocations (the session, the image, its rows) fail as libjpeg's do.
-        DecodeResult result;
-        result.error = jpegError(JpegOutOfMemory);
-        return result;
+    return failingOutOfMemory(
+        [&] { return decode(data, size, dither, pool, budget, shown, stop); });
+}
+
+DecodeResult DecodeJpegRegion(const std::uint8_t* data, std::size_t size, PixelSize whole,
+                              PictureRect region, ImagePool* pool, const DecodeBudget& budget,
+                              const std::atomic<bool>* stop) {
+    return failingOutOfMemory(
+        [&] { return decodeRegion(data, size, whole, region, pool, budget, stop); });
+}
+
+PictureRect StoredRect(int orientation, PictureRect region, PixelSize whole) {
+    const bool transposed = orientation >= 5 && orientation <= 8;
+    // The stored image's size, and the display rectangle's edges.
+    const int w = transposed ? whole.height : whole.width;
+    const int h = transposed ? whole.width : whole.height;
+    const int x0 = region.x;
+    const int x1 = region.x + region.w;
+    const int y0 = region.y;
+    const int y1 = region.y + region.h;
+    switch (orientation) {
+    case 2:
+        return {w - x1, y0, region.w, region.h};
+    case 3:
+        return {w - x1, h - y1, region.w, region.h};
+    case 4:
+        return {x0, h - y1, region.w, region.h};
+    case 5:
+        return {y0, x0, region.h, region.w};
+    case 6:
+        return {y0, h - x1, region.h, region.w};
+    case 7:
+        return {w - y1, h - x1, region.h, region.w};
+    case 8:
+        return {w - y1, x0, region.h, region.w};
+    default:
+        return region;
     }
 }
 

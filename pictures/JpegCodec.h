@@ -112,6 +112,9 @@ struct CostBasis {
     // a reduced decode also holds a band of rows; the work is the scans' coefficients and every
     // sample of the scaled output.
     DecodeCost at(PixelSize wanted) const;
+    // The cost of DecodeJpegRegion for a part of a decode for whole, both as stored: the image is
+    // the part's size, every scan is read, the samples are the part's.
+    DecodeCost region(PixelSize whole, PixelSize part) const;
 };
 
 struct JpegHeader {
@@ -165,6 +168,24 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size,
                         GreyDither dither = DefaultGreyDither, ImagePool* pool = nullptr,
                         const DecodeBudget& budget = FileBudget, PixelSize shown = {},
                         const std::atomic<bool>* stop = nullptr);
+
+// A part of the photograph as DecodeJpeg gives it for shown = whole: region is a rectangle of that
+// image after the orientation (clipped to it), and the image comes out of region's size, stored
+// as the file is (orientation kept, drawn turned), each pixel as that decode would give it (grey
+// ones on the nearest of the levels, without a dither). Neither the whole at its size nor the
+// file at full size is ever held: libjpeg decodes at the same scale, reading only the part's
+// columns (jpeg_crop_scanline) and skipping the rows above it without transforming them
+// (jpeg_skip_scanlines), and stops after its last row. A region of a 200 MP photograph at full
+// size costs that region's pixels. The budget and stop are held to as by DecodeJpeg; after a
+// fault nothing is kept. An empty region gives neither image nor error.
+DecodeResult DecodeJpegRegion(const std::uint8_t* data, std::size_t size, PixelSize whole,
+                              PictureRect region, ImagePool* pool = nullptr,
+                              const DecodeBudget& budget = FileBudget,
+                              const std::atomic<bool>* stop = nullptr);
+
+// Where region of an image of display size whole lies in that image as stored with orientation
+// (1 to 8): what DrawNearest turns back into region.
+PictureRect StoredRect(int orientation, PictureRect region, PixelSize whole);
 
 // The orientation tag (0x0112) of an APP1 Exif block ("Exif\0\0" then TIFF); 1 when the block
 // has none or is damaged.

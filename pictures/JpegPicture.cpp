@@ -129,6 +129,16 @@ const DecodedImage* JpegPicture::decode(ImagePool* pool, PixelSize shown,
     return d.image.get();
 }
 
+std::unique_ptr<DecodedImage> JpegPicture::decodeRegion(PixelSize whole, PictureRect region,
+                                                        const std::atomic<bool>* stop) const {
+    if (!data_ || data_->source->bytes.empty())
+        return nullptr;
+    const std::vector<std::uint8_t>& bytes = data_->source->bytes;
+    DecodeResult result =
+        DecodeJpegRegion(bytes.data(), bytes.size(), whole, region, nullptr, FileBudget, stop);
+    return result.error ? nullptr : std::move(result.image);
+}
+
 std::shared_ptr<const DecodedImage> JpegPicture::decodedImage() const {
     return data_ ? data_->image : nullptr;
 }
@@ -151,64 +161,114 @@ std::size_t JpegPicture::byteCount() const {
     return data_ ? data_->source->bytes.size() : 0;
 }
 
+namespace {
+
+// Every orientation maps the display column X and row Y to a stored offset that is the sum of a
+// term in X and a term in Y, so both can be tabled once per draw.
+class StoredOffsets {
+public:
+    explicit StoredOffsets(const DecodedImage& image)
+        : orientation_(image.orientation)
+        , pixel_(image.channels())
+        , stride_(static_cast<std::ptrdiff_t>(image.stride()))
+        , w_(image.width)
+        , h_(image.height) {}
+
+    std::ptrdiff_t x(std::ptrdiff_t x) const {
+        switch (orientation_) {
+        case 2:
+        case 3:
+            return (w_ - 1 - x) * pixel_;
+        case 5:
+        case 8:
+            return x * stride_;
+        case 6:
+        case 7:
+            return (h_ - 1 - x) * stride_;
+        default:
+            return x * pixel_;
+        }
+    }
+    std::ptrdiff_t y(std::ptrdiff_t y) const {
+        switch (orientation_) {
+        case 3:
+        case 4:
+            return (h_ - 1 - y) * stride_;
+        case 5:
+        case 6:
+            return y * pixel_;
+        case 7:
+        case 8:
+            return (w_ - 1 - y) * pixel_;
+        default:
+            return y * stride_;
+        }
+    }
+
+private:
+    int orientation_;
+    std::ptrdiff_t pixel_;
+    std::ptrdiff_t stride_;
+    std::ptrdiff_t w_;
+    std::ptrdiff_t h_;
+};
+
+// The grey image's indices as 0xffRRGGBB words.
+std::array<std::uint32_t, 256> GreyWords(const DecodedImage& image) {
+    std::array<std::uint32_t, 256> greys{};
+    for (std::size_t i = 0; i < image.palette.size() && i < greys.size(); ++i) {
+        const std::uint32_t v = image.palette[i];
+        greys[i] = 0xff000000u | v << 16 | v << 8 | v;
+    }
+    return greys;
+}
+
+// The two neighbouring source pixels of each target pixel along one direction, as offsets, and
+// the weight of the second in 256ths: target pixel i of count covers source coordinates from
+// start, span wide, of a line of size pixels.
+struct Taps {
+    std::vector<std::ptrdiff_t> first;
+    std::vector<std::ptrdiff_t> second;
+    std::vector<std::uint32_t> weight;
+};
+
+template <class Offset>
+Taps LinearTaps(double start, double span, int count, std::ptrdiff_t size, Offset offset) {
+    Taps taps;
+    const auto n = static_cast<std::size_t>(count);
+    taps.first.resize(n);
+    taps.second.resize(n);
+    taps.weight.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double centre = start + (static_cast<double>(i) + 0.5) * span / count - 0.5;
+        const double at = std::clamp(centre, 0.0, static_cast<double>(size - 1));
+        const auto low = static_cast<std::ptrdiff_t>(at);
+        taps.first[i] = offset(low);
+        taps.second[i] = offset(std::min(low + 1, size - 1));
+        taps.weight[i] = static_cast<std::uint32_t>((at - static_cast<double>(low)) * 256.0 + 0.5);
+    }
+    return taps;
+}
+
+} // namespace
+
 void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
                  std::ptrdiff_t dstStride) {
     if (dw <= 0 || dh <= 0 || image.width <= 0 || image.height <= 0)
         return;
-    const std::ptrdiff_t pixel = image.channels();
-    const auto stride = static_cast<std::ptrdiff_t>(image.stride());
-    const std::ptrdiff_t w = image.width;
-    const std::ptrdiff_t h = image.height;
     const std::ptrdiff_t sw = image.displayWidth();
     const std::ptrdiff_t sh = image.displayHeight();
-
-    // Every orientation maps the display column X and row Y to a stored offset that is the sum
-    // of a term in X and a term in Y, so both are tabled once per draw.
-    auto xTerm = [&](std::ptrdiff_t x) -> std::ptrdiff_t {
-        switch (image.orientation) {
-        case 2:
-        case 3:
-            return (w - 1 - x) * pixel;
-        case 5:
-        case 8:
-            return x * stride;
-        case 6:
-        case 7:
-            return (h - 1 - x) * stride;
-        default:
-            return x * pixel;
-        }
-    };
-    auto yTerm = [&](std::ptrdiff_t y) -> std::ptrdiff_t {
-        switch (image.orientation) {
-        case 3:
-        case 4:
-            return (h - 1 - y) * stride;
-        case 5:
-        case 6:
-            return y * pixel;
-        case 7:
-        case 8:
-            return (w - 1 - y) * pixel;
-        default:
-            return y * stride;
-        }
-    };
+    const StoredOffsets offsets(image);
     // The source pixel whose centre is nearest to the centre of each target pixel.
     std::vector<std::ptrdiff_t> columns(static_cast<std::size_t>(dw));
     for (std::ptrdiff_t j = 0; j < dw; ++j)
-        columns[static_cast<std::size_t>(j)] = xTerm((2 * j + 1) * sw / (2 * dw));
+        columns[static_cast<std::size_t>(j)] = offsets.x((2 * j + 1) * sw / (2 * dw));
 
     const std::uint8_t* base = image.pixels.get();
-    std::array<std::uint32_t, 256> greys{};
-    if (image.greyscale) {
-        for (std::size_t i = 0; i < image.palette.size() && i < greys.size(); ++i) {
-            const std::uint32_t v = image.palette[i];
-            greys[i] = 0xff000000u | v << 16 | v << 8 | v;
-        }
-    }
+    const std::array<std::uint32_t, 256> greys =
+        image.greyscale ? GreyWords(image) : std::array<std::uint32_t, 256>{};
     for (std::ptrdiff_t i = 0; i < dh; ++i) {
-        const std::uint8_t* row = base + yTerm((2 * i + 1) * sh / (2 * dh));
+        const std::uint8_t* row = base + offsets.y((2 * i + 1) * sh / (2 * dh));
         std::uint32_t* out = dst + i * dstStride;
         if (image.greyscale) {
             for (std::ptrdiff_t j = 0; j < dw; ++j)
@@ -218,6 +278,42 @@ void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
                 const std::uint8_t* p = row + columns[static_cast<std::size_t>(j)];
                 out[j] = 0xff000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
             }
+        }
+    }
+}
+
+void DrawSmooth(const DecodedImage& image, const SourceArea& area, int dw, int dh,
+                std::uint32_t* dst, std::ptrdiff_t dstStride) {
+    if (dw <= 0 || dh <= 0 || image.width <= 0 || image.height <= 0)
+        return;
+    const StoredOffsets offsets(image);
+    const Taps columns = LinearTaps(area.x, area.width, dw, image.displayWidth(),
+                                    [&](std::ptrdiff_t x) { return offsets.x(x); });
+    const Taps rows = LinearTaps(area.y, area.height, dh, image.displayHeight(),
+                                 [&](std::ptrdiff_t y) { return offsets.y(y); });
+    const std::uint8_t* base = image.pixels.get();
+    const std::array<std::uint32_t, 256> greys =
+        image.greyscale ? GreyWords(image) : std::array<std::uint32_t, 256>{};
+    // A channel of a pixel: its byte, or for grey the level's value.
+    const auto sample = [&](const std::uint8_t* p, int shift) -> std::uint32_t {
+        return image.greyscale ? greys[*p] & 0xff : p[2 - shift / 8];
+    };
+    for (std::size_t i = 0; i < rows.first.size(); ++i) {
+        const std::uint8_t* top = base + rows.first[i];
+        const std::uint8_t* bottom = base + rows.second[i];
+        const std::uint32_t wy = rows.weight[i];
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(i) * dstStride;
+        for (std::size_t j = 0; j < columns.first.size(); ++j) {
+            const std::uint32_t wx = columns.weight[j];
+            std::uint32_t word = 0xff000000u;
+            for (int shift : {0, 8, 16}) {
+                const std::uint32_t upper = sample(top + columns.first[j], shift) * (256 - wx) +
+                                            sample(top + columns.second[j], shift) * wx;
+                const std::uint32_t lower = sample(bottom + columns.first[j], shift) * (256 - wx) +
+                                            sample(bottom + columns.second[j], shift) * wx;
+                word |= ((upper * (256 - wy) + lower * wy + (1u << 15)) >> 16) << shift;
+            }
+            out[j] = word;
         }
     }
 }

@@ -47,6 +47,20 @@ struct DecodedImage {
 void DrawNearest(const DecodedImage& image, int dw, int dh, std::uint32_t* dst,
                  std::ptrdiff_t dstStride);
 
+// A rectangle of an image after its orientation, in its pixels, not necessarily whole ones.
+struct SourceArea {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// Draws area of image, turned to its orientation, scaled to dw × dh by interpolating between the
+// four nearest source pixels (bilinear), into dst as DrawNearest does: a small image shown
+// enlarged smoothly, without blocks.
+void DrawSmooth(const DecodedImage& image, const SourceArea& area, int dw, int dh,
+                std::uint32_t* dst, std::ptrdiff_t dstStride);
+
 // A JPEG picture as a cheap value: the file's bytes and header facts, and the decoded image made
 // on first use, at the size it is first shown at. Copies share all of it, so a picture is decoded
 // at most once and its decoding fault is handed out at most once, whichever copy asks. Another
@@ -96,6 +110,12 @@ public:
     // The size decode(pool, shown) makes the image, after the orientation: shown, no larger
     // than the file's size in either direction.
     PixelSize decodeSizeFor(PixelSize shown) const;
+    // A part of the photograph as decode() makes it for shown = whole (DecodeJpegRegion), made
+    // from the file's bytes alone, which never change: safe on any thread while the picture is
+    // used on others. Null after a fault, once stop is set, or for an empty region. Not counted
+    // in decodeCount().
+    std::unique_ptr<DecodedImage> decodeRegion(PixelSize whole, PictureRect region,
+                                               const std::atomic<bool>* stop = nullptr) const;
     // The same file to be decoded for another size: the bytes, the header, the decode count and
     // the fault (told once for both) shared, nothing decoded yet.
     JpegPicture resizedFor() const;

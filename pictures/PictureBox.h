@@ -2,11 +2,17 @@
 
 #include "pictures/JpegPicture.h"
 
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace kvetlor {
+
+class RegionWorker; // pictures/PictureBox.cpp
 
 // A picture box: shows one JPEG picture centred and shrunk to fit (never enlarged), decoded at the
 // size of its rectangle in device pixels and copied pixel for pixel on every paint. An empty box
@@ -18,6 +24,7 @@ class PictureBox : public QWidget {
 
 public:
     explicit PictureBox(QWidget* parent = nullptr);
+    ~PictureBox() override;
 
     const JpegPicture& picture() const { return picture_; }
     void setPicture(JpegPicture picture);
@@ -38,6 +45,28 @@ public:
     // Where decoding takes the pixel memory from (none: fresh memory for each picture).
     void setImagePool(std::shared_ptr<ImagePool> pool) { pool_ = std::move(pool); }
 
+    // Zoom, for a box that shows one photograph large (off by default): the wheel zooms about
+    // the pointer, zoomKey() about the middle, from fitted up to the photograph's full
+    // resolution (one of its pixels per device pixel), never beyond it nor below fitted; a drag
+    // with the left button pans a zoomed picture, kept so that it leaves no gap on a side where
+    // it is larger than what is seen of the box. The pixels shown zoomed are decoded for the
+    // part in view on a worker thread; until they come, the fitted image is shown enlarged
+    // smoothly. A changed picture is shown fitted again. Fitted, the box draws as any other; a
+    // press and release is a click only when the pointer moved less than the platform's drag
+    // distance between them.
+    void setZoomable(bool on);
+    // +, = (an unshifted + on many keyboards) and the keypad's + zoom in, - out, 0 back to
+    // fitted; the arrows pan a zoomed picture. True when key was one of them and the box is
+    // zoomable.
+    bool zoomKey(int key);
+    // Device pixels per pixel of the photograph as shown now, fitted or zoomed; 0 when empty.
+    double zoom() const;
+    bool zoomed() const { return zoom_.has_value(); }
+    // Where the picture is drawn now, in the box's device pixels.
+    QRect shownRect() const;
+    // Whether every pixel in view of a zoomed picture is drawn from a region decoded for it.
+    bool regionShown() const;
+
 signals:
     // A left click on the box.
     void clicked();
@@ -47,13 +76,49 @@ signals:
     // always while the box still shows that picture: a new picture set before the queued call
     // comes has the fault told first.
     void decodeFailed(const QString& message);
+    // The zoom changed, in percent of the photograph's full resolution.
+    void zoomChanged(int percent);
+    // The pixels decoded for a zoomed view came and are drawn.
+    void regionArrived();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A zoomed view: device pixels per pixel of the photograph, and the rectangle the whole
+    // photograph covers at that zoom, in the box's device pixels.
+    struct Zoom {
+        double scale = 0;
+        QRect placed;
+    };
+    // Pixels decoded for a zoom: rect is where they lie in the photograph shown at scale.
+    struct Region {
+        QImage image;
+        double scale = 0;
+        QRect rect;
+    };
+
     void tellFault();
+    void paintZoomed(QPainter& painter);
+    double ratio() const;
+    // The part of the box that can be seen (a box may reach beyond its window), and the fitted
+    // rectangle, in device pixels.
+    QRect viewport() const;
+    QRect fittedRect() const;
+    double fittedScale() const;
+    void zoomAt(double factor, QPointF anchor);
+    void showFitted();
+    void pan(QPoint by);
+    void keepInView();
+    void zoomMoved();
+    void askRegion();
+    void regionDecoded(const Region& region, std::uint64_t generation);
+    void dropRegion();
 
     JpegPicture picture_;
     // Found at a paint, to be told once that paint is over.
@@ -62,6 +127,23 @@ private:
     std::shared_ptr<ImagePool> pool_;
     bool center_ = true;
     bool proportional_ = true;
+
+    bool zoomable_ = false;
+    std::optional<Zoom> zoom_;
+    // Counts pictures set, so that a region decoded for an earlier one is dropped.
+    std::uint64_t generation_ = 0;
+    std::optional<Region> region_;
+    // What is being decoded now: its scale and rectangle (no image yet).
+    std::optional<Region> asked_;
+    std::unique_ptr<RegionWorker> worker_;
+    // A press not yet released, where it was and where the pointer was last; whether it has
+    // become a drag.
+    bool pressed_ = false;
+    QPoint pressedAt_;
+    QPoint lastAt_;
+    bool dragging_ = false;
+    // Wheel turns short of a notch (touchpads send small steps).
+    int wheelAngle_ = 0;
 };
 
 // to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image

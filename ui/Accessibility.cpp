@@ -119,6 +119,10 @@ void Announce(QWidget& control, const QString& text) {
     (new Announcer(*window))->add(text);
 }
 
+QString ZoomText(int percent) {
+    return QStringLiteral("Zvětšení %1 %").arg(percent);
+}
+
 void NameControl(QWidget& control, const QString& name, const QString& description) {
     control.setAccessibleName(name);
     control.setAccessibleDescription(description);

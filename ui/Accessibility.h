@@ -22,6 +22,9 @@ void AnnounceLabel(QLabel& label, const QString& text, const QString& spoken = {
 // them.
 void Announce(QWidget& control, const QString& text);
 
+// What a screen reader says of a photograph's zoom, in percent of its full resolution.
+QString ZoomText(int percent);
+
 // Gives a control the accessible name (and description) a screen reader reads for it.
 void NameControl(QWidget& control, const QString& name, const QString& description = {});
 

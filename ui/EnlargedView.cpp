@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace kvetlor {
@@ -21,6 +22,9 @@ EnlargedView::EnlargedView(ErrorDisplay& errors, QWidget& owner)
     Image1 = new PictureBox(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     NameControl(*Image1, QStringLiteral("Zvětšená fotografie"));
+    Image1->setZoomable(true);
+    connect(Image1, &PictureBox::zoomChanged, this,
+            [this](int percent) { Announce(*Image1, ZoomText(percent)); });
     connect(Image1, &PictureBox::clicked, this, &EnlargedView::leave);
     connect(Image1, &PictureBox::decodeFailed, this,
             [this](const QString& message) { errors_.report(message); });
@@ -91,6 +95,13 @@ void EnlargedView::hideEvent(QHideEvent* event) {
     }
     preparer_->release({Image1->picture()});
     Image1->clear();
+}
+
+void EnlargedView::keyPressEvent(QKeyEvent* event) {
+    if (Image1->zoomKey(event->key()))
+        event->accept();
+    else
+        FormWindow::keyPressEvent(event);
 }
 
 void EnlargedView::resizeEvent(QResizeEvent* event) {

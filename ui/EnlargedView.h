@@ -12,7 +12,8 @@ class PictureBox;
 class PicturePreparer;
 
 // One photograph enlarged, "Detajl", as the quiz window shows one: maximised, shrunk to fit and
-// centred. The review has no full-size image, so the file is read again, on a worker. A click on
+// centred. The review has no full-size image, so the file is read again, on a worker. The wheel,
+// +, - and 0 zoom it up to its full resolution and back, a drag or the arrows pan it. A click on
 // the photograph, Escape or the close button closes it; the window that opened it has the focus
 // back where it was.
 class EnlargedView : public FormWindow {
@@ -38,6 +39,7 @@ protected:
     bool keyAction(QWidget& receiver, int key) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

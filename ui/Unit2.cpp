@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,6 +108,10 @@ TForm2::TForm2(QWidget& quizWindow, ErrorDisplay& errors)
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);
 
+    // The enlarged photograph zooms up to its full resolution; a click without a drag closes it.
+    Image1->setZoomable(true);
+    connect(Image1, &PictureBox::zoomChanged, this,
+            [this](int percent) { Announce(*Image1, ZoomText(percent)); });
     connect(Image1, &PictureBox::clicked, this, &TForm2::Image1Click);
     connect(Image1, &PictureBox::decodeFailed, this,
             [&errors](const QString& message) { errors.report(message); });
@@ -312,6 +317,13 @@ void TForm2::hideEvent(QHideEvent* event) {
     // keeps it for when it comes back.
     if (!event->spontaneous())
         Image1->clear();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    if (pictureView_ && Image1->isVisible() && Image1->zoomKey(event->key()))
+        event->accept();
+    else
+        FormWindow::keyPressEvent(event);
 }
 
 void TForm2::changeEvent(QEvent* event) {

@@ -1,6 +1,8 @@
 // The picture view: a photograph enlarged in the start window, maximised, closed by a click or by
 // the focus passing back to the quiz window, and what its copy of the photograph holds. Offscreen.
+#include "pictures/JpegCodec.h"
 #include "pictures/PictureBox.h"
+#include "pictures/tests/Fixtures.h"
 #include "pictures/tests/QtFixtures.h"
 #include "quiz/Catalogue.h"
 #include "ui/Look.h"
@@ -15,12 +17,32 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
 using namespace kvetlor;
 using namespace kvetlor::testing;
+
+namespace {
+
+// One notch of the wheel (or several) over box at point.
+void Wheel(PictureBox& box, QPoint at, int notches = 1) {
+    QWheelEvent turn(at, box.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&box, &turn);
+}
+
+// Where point of the box lies in the photograph shown in it, as a fraction of its size.
+QPointF InPhotograph(const PictureBox& box, QPoint point) {
+    const QRect shown = box.shownRect();
+    return {double(point.x() - shown.x()) / shown.width(),
+            double(point.y() - shown.y()) / shown.height()};
+}
+
+} // namespace
 
 class PictureViewTest : public QObject {
     Q_OBJECT
@@ -71,6 +93,117 @@ private slots:
         QVERIFY(!enlarged->isVisible());
         QCOMPARE(enlarged->size(), QSize(0, 0));
         QTRY_COMPARE(w.form2.size(), QSize(392, 183));
+    }
+
+    // A photograph three times the screen's size: + and the wheel zoom it, about the middle and
+    // the pointer, up to one of its pixels per pixel and no further, those pixels decoded for
+    // the part in view; 0 brings back the fitted view exactly. A drag pans it, never leaving a
+    // gap at a side, and does not close the view; a click that moves less than the drag
+    // distance still does.
+    void zoomInThePictureView() {
+        const QSize photo(2400, 1800);
+        const std::vector<std::uint8_t> bytes =
+            EncodeJpeg(testing::PhotoLike(photo.width(), photo.height(), 48), {92, false, true});
+        f_.folder().write(PictureSet::Set0, 0, bytes);
+        Windows& w = f_.make();
+        QVERIFY(StartQuiz(w));
+        auto* view = w.get<PictureBox>(w.form2, "Image1");
+        QTest::mouseClick(w.box(PictureSet::Set0), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QTRY_COMPARE(view->size(), w.form2.frameGeometry().size());
+        const QImage fittedLook = view->grab().toImage();
+        const QRect fitted = view->shownRect();
+        const PictureRect placed = view->pictureRect();
+        QCOMPARE(fitted, QRect(placed.x, placed.y, placed.w, placed.h));
+        const double fittedZoom = view->zoom();
+        QVERIFY(fittedZoom < 0.5);
+
+        // About the middle, up to full resolution and no further.
+        const QPoint middle = view->rect().center();
+        const QPointF underMiddle = InPhotograph(*view, middle);
+        Press(w.form2, Qt::Key_Plus);
+        QVERIFY(std::abs(view->zoom() - fittedZoom * 1.25) < 1e-9);
+        QVERIFY((InPhotograph(*view, middle) - underMiddle).manhattanLength() <
+                2.0 / fittedZoom / photo.width());
+        for (int i = 0; i < 12; ++i)
+            Press(w.form2, i % 2 ? Qt::Key_Plus : Qt::Key_Equal);
+        QCOMPARE(view->zoom(), 1.0);
+        QCOMPARE(view->shownRect().size(), photo);
+        // What is in view is the photograph's own pixels, once they come.
+        QTRY_VERIFY(view->regionShown());
+        const DecodeResult full = DecodeJpeg(bytes.data(), bytes.size());
+        QVERIFY(full.image != nullptr);
+        const QImage look = view->grab().toImage();
+        const QRect shown = view->shownRect();
+        double difference = 0;
+        int samples = 0;
+        for (int y = 3; y < look.height(); y += 37)
+            for (int x = 5; x < look.width(); x += 41, ++samples) {
+                const QColor seen = look.pixelColor(x, y);
+                const std::uint8_t* own =
+                    &full.image->pixels[(std::size_t(y - shown.y()) * std::size_t(photo.width()) +
+                                         std::size_t(x - shown.x())) *
+                                        3];
+                difference += std::abs(seen.red() - own[0]) + std::abs(seen.green() - own[1]) +
+                              std::abs(seen.blue() - own[2]);
+            }
+        QVERIFY2(difference / samples < 3, qPrintable(QString::number(difference / samples)));
+
+        // 0: exactly the fitted view again.
+        Press(w.form2, Qt::Key_0);
+        QCOMPARE(view->shownRect(), fitted);
+        QCOMPARE(view->zoom(), fittedZoom);
+        QCOMPARE(view->grab().toImage(), fittedLook);
+
+        // The wheel, about the pointer; far enough, to full resolution and no further; back out
+        // to fitted, no smaller.
+        const QPoint pointer(fitted.x() + fitted.width() / 5, fitted.y() + fitted.height() / 3);
+        const QPointF underPointer = InPhotograph(*view, pointer);
+        // Two notches: larger than the window both ways, so that nothing centres it.
+        Wheel(*view, pointer, 2);
+        QVERIFY(std::abs(view->zoom() - fittedZoom * 1.25 * 1.25) < 1e-9);
+        QVERIFY((InPhotograph(*view, pointer) - underPointer).manhattanLength() <
+                2.0 / fittedZoom / photo.width());
+        Wheel(*view, pointer, 30);
+        QCOMPARE(view->zoom(), 1.0);
+        Press(w.form2, Qt::Key_Minus);
+        QVERIFY(std::abs(view->zoom() - 1 / 1.25) < 1e-9);
+        Wheel(*view, pointer, -30);
+        QCOMPARE(view->shownRect(), fitted);
+        Wheel(*view, pointer, 30);
+
+        // A drag pans, and leaves the view open.
+        const QRect before = view->shownRect();
+        const QPoint start = middle;
+        QTest::mousePress(view, Qt::LeftButton, {}, start);
+        QTest::mouseMove(view, start + QPoint(20, 15));
+        QTest::mouseMove(view, start + QPoint(40, 30));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, start + QPoint(40, 30));
+        QVERIFY(w.form2.isVisible());
+        QCOMPARE(view->shownRect(), before.translated(40, 30));
+        Press(w.form2, Qt::Key_Left);
+        QVERIFY(view->shownRect().x() > before.x() + 40);
+        // Dragged far either way, the photograph still covers the window: the client area, which
+        // the box reaches beyond.
+        const QRect window = view->rect() & w.form2.rect();
+        for (const QPoint far : {QPoint(5000, 5000), QPoint(-5000, -5000)}) {
+            QTest::mousePress(view, Qt::LeftButton, {}, start);
+            QTest::mouseMove(view, start + far / 2);
+            QTest::mouseMove(view, start + far);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, start + far);
+            QVERIFY(view->shownRect().contains(window));
+            QVERIFY(view->shownRect().topLeft() == window.topLeft() ||
+                    view->shownRect().bottomRight() == window.bottomRight());
+        }
+        QVERIFY(w.form2.isVisible());
+
+        // A click that moves less than the drag distance closes it, as any click.
+        const int slack = QApplication::startDragDistance() - 1;
+        QTest::mousePress(view, Qt::LeftButton, {}, start);
+        QTest::mouseMove(view, start + QPoint(slack, 0));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, start + QPoint(slack, 0));
+        QVERIFY(!w.form2.isVisible());
+        QVERIFY(view->picture().isNull());
     }
 
     // Decoded photographs live only as long as a box on screen shows them: the picture view's
