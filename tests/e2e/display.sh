@@ -41,7 +41,8 @@ start_display() {
 
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 50); do
+    # Until openbox manages windows: one mapped while it starts may never be managed.
+    for _ in $(seq 200); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done

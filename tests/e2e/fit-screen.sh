@@ -63,15 +63,15 @@ top_panel() {
     pids+=("$panel")
     # The window manager takes the strip in its own time, slower on a loaded machine; the strut
     # is set again on each panel window shown so far, in case the first look found none mapped.
-    # A panel mapped while openbox was still starting can stay unmanaged (no WM_STATE), and
-    # openbox reads no strut of it: it is mapped again, which openbox does see.
+    # On a loaded machine openbox can drop the panel's first map request, leaving it unmapped
+    # and unmanaged (no WM_STATE), so that no strut of it is ever read: it is asked again.
     for try in $(seq 300); do
         if ((try % 20 == 1)); then
-            for id in $(xdotool search --onlyvisible --name '^Panel$' 2>/dev/null); do
+            for id in $(xdotool search --name '^Panel$' 2>/dev/null); do
                 xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
                     -set _NET_WM_STRUT_PARTIAL "0,0,$1,0,0,0,0,0,0,$((screen_w - 1)),0,0" || true
                 if ((try > 1)) && ! xprop -id "$id" WM_STATE 2>/dev/null | grep -q window; then
-                    xdotool windowunmap --sync "$id" windowmap "$id" 2>/dev/null || true
+                    xdotool windowmap "$id" 2>/dev/null || true
                 fi
             done
         fi
