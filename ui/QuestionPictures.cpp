@@ -82,14 +82,19 @@ QuestionPictures::~QuestionPictures() = default;
 void QuestionPictures::show(const QuestionFiles& files) {
     showing_ = true;
     holdArea();
-    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
-    // question's pictures are freed off this thread, unless something else still shows them.
-    // Their decoding faults are the last question's, told after its failures to load: one found
-    // at a paint just before is told as its box lets go of it, one never painted now.
+    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. Only the
+    // boxes this question leaves out are hidden: showing or hiding a box under the pointer costs
+    // a round trip to the X server. The last question's pictures are freed off this thread,
+    // unless something else still shows them. Their decoding faults are the last question's,
+    // told after its failures to load: one found at a paint just before is told as its box lets
+    // go of it, one never painted now.
+    const std::vector<PictureSet> sets = SetsOf(files);
     Reports* last = reports_.empty() ? nullptr : &reports_.back();
     std::vector<JpegPicture> outgoing;
     for (PictureBox* box : boxes_) {
-        box->hide();
+        if (std::none_of(sets.begin(), sets.end(),
+                         [&](PictureSet set) { return &this->box(set) == box; }))
+            box->hide();
         if (last != nullptr)
             for (std::size_t i = 0; i < taken_.size(); ++i)
                 if (taken_[i] && &this->box(*taken_[i]) == box && !last->faults[i])
@@ -116,7 +121,6 @@ void QuestionPictures::show(const QuestionFiles& files) {
     taken_ = {};
     arrivals_.fill(Arrival::None);
     failures_.fill(QString());
-    const std::vector<PictureSet> sets = SetsOf(files);
     Reports reports;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         taken_[i] = sets[i];
