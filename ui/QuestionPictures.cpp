@@ -70,6 +70,11 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
         if (Reports* reports = reportsOf(take))
             reports->filesLoaded = true;
         tellReports();
+        // Not when a box told meanwhile let a newer show() begin.
+        if (take == currentTake_ && loading_) {
+            loading_ = false;
+            emit allLoaded();
+        }
     });
     connect(preparer_, &PicturePreparer::decoded, this, &QuestionPictures::enlargedDecoded);
     hold_->setSingleShot(true);
@@ -130,6 +135,8 @@ void QuestionPictures::show(const QuestionFiles& files) {
     for (std::size_t i = sets.size(); i < reports.settled.size(); ++i)
         reports.settled[i] = true;
     reports.take = preparer_->take(requests(files));
+    currentTake_ = reports.take;
+    loading_ = true;
     reports_.push_back(std::move(reports));
     showing_ = false;
     // The last question's faults may be due now; never from inside the press.
