@@ -87,6 +87,9 @@ QuestionPictures::~QuestionPictures() = default;
 void QuestionPictures::show(const QuestionFiles& files) {
     showing_ = true;
     holdArea();
+    // The last question's enlarged views are not going to be opened; their decodes would hold up
+    // this question's.
+    preparer_->dropDecodesAhead();
     // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. Only the
     // boxes this question leaves out are hidden: showing or hiding a box under the pointer costs
     // a round trip to the X server. The last question's pictures are freed off this thread,
