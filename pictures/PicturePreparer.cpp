@@ -378,14 +378,26 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
 }
 
 void PicturePreparer::decodeAhead(JpegPicture picture, PixelSize shown) {
-    workers_->run([picture = std::move(picture), shown, link = link_]() mutable {
-        picture.decode(nullptr, shown);
-        try {
-            link->handBack(std::move(picture));
-        } catch (const std::bad_alloc&) {
-            // Without memory to hand it back the view decodes its own when it is shown.
-        }
-    });
+    // Behind the photographs the boxes wait for: a cold press must not queue behind it.
+    workers_->run(
+        [picture = std::move(picture), shown, link = link_, stop = aheadStop_]() mutable {
+            if (stop->load())
+                return;
+            picture.decode(nullptr, shown, stop.get());
+            if (stop->load())
+                return;
+            try {
+                link->handBack(std::move(picture));
+            } catch (const std::bad_alloc&) {
+                // Without memory to hand it back the view decodes its own when it is shown.
+            }
+        },
+        WorkerThreads::Priority::Background);
+}
+
+void PicturePreparer::dropDecodesAhead() {
+    aheadStop_->store(true);
+    aheadStop_ = std::make_shared<std::atomic<bool>>(false);
 }
 
 void PicturePreparer::release(std::vector<JpegPicture> pictures) {

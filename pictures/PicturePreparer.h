@@ -7,6 +7,7 @@
 #include "pictures/WorkerThreads.h"
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -95,7 +96,11 @@ public:
     // Decodes picture for shown (JpegPicture::decode) on a worker and hands it back by
     // decoded(), never within this call. picture must be one no other thread decodes (a fresh
     // JpegPicture::resizedFor()): the worker is the only one to touch it until it comes back.
+    // It waits while any photograph of take() or prepare() is still queued.
     void decodeAhead(JpegPicture picture, PixelSize shown);
+    // The decodes of decodeAhead() so far are no longer wanted: those still queued never start,
+    // a running one stops at its next row, and none is handed back.
+    void dropDecodesAhead();
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
     // Lets pictures go on a worker thread: freeing full-size images takes milliseconds that a
@@ -182,6 +187,8 @@ private:
     ReadWatch::Clock::time_point lastTick_;
     std::function<ReadWatch::Clock::time_point()> clock_ = [] { return ReadWatch::Clock::now(); };
     std::shared_ptr<Link> link_;
+    // Set for the decodes of decodeAhead() that are no longer wanted.
+    std::shared_ptr<std::atomic<bool>> aheadStop_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<WorkerThreads> workers_;
 };
 

@@ -9,6 +9,8 @@ struct WorkerThreads::Queue {
     mutable std::mutex lock;
     std::condition_variable wake;
     std::deque<std::pair<TaskId, std::function<void()>>> tasks;
+    // Taken only when tasks is empty.
+    std::deque<std::pair<TaskId, std::function<void()>>> background;
     TaskId lastId = 0;
     bool stopping = false;
     // Threads let go of whose task has not returned, and how many may be.
@@ -34,10 +36,12 @@ WorkerThreads::WorkerThreads(std::size_t count, std::size_t letGoBound)
 
 WorkerThreads::~WorkerThreads() {
     std::deque<std::pair<TaskId, std::function<void()>>> dropped;
+    std::deque<std::pair<TaskId, std::function<void()>>> droppedBackground;
     {
         const std::scoped_lock hold(queue_->lock);
         queue_->stopping = true;
         dropped.swap(queue_->tasks);
+        droppedBackground.swap(queue_->background);
     }
     queue_->wake.notify_all();
     for (auto& [seat, thread] : threads_) {
@@ -60,12 +64,13 @@ void WorkerThreads::startThread() {
     threads_.emplace_back(seat, std::thread([queue = queue_, seat] { serve(queue, seat); }));
 }
 
-WorkerThreads::TaskId WorkerThreads::run(std::function<void()> task) {
+WorkerThreads::TaskId WorkerThreads::run(std::function<void()> task, Priority priority) {
     TaskId id = 0;
     {
         const std::scoped_lock hold(queue_->lock);
         id = ++queue_->lastId;
-        queue_->tasks.emplace_back(id, std::move(task));
+        (priority == Priority::Background ? queue_->background : queue_->tasks)
+            .emplace_back(id, std::move(task));
     }
     queue_->wake.notify_one();
     return id;
@@ -76,12 +81,14 @@ void WorkerThreads::letGo(TaskId task) {
         return;
     std::function<void()> dropped;
     std::unique_lock hold(queue_->lock);
-    const auto queued = std::find_if(queue_->tasks.begin(), queue_->tasks.end(),
-                                     [task](const auto& entry) { return entry.first == task; });
-    if (queued != queue_->tasks.end()) {
-        dropped = std::move(queued->second);
-        queue_->tasks.erase(queued);
-        return;
+    for (auto* tasks : {&queue_->tasks, &queue_->background}) {
+        const auto queued = std::find_if(tasks->begin(), tasks->end(),
+                                         [task](const auto& entry) { return entry.first == task; });
+        if (queued != tasks->end()) {
+            dropped = std::move(queued->second);
+            tasks->erase(queued);
+            return;
+        }
     }
     const auto running = std::find_if(threads_.begin(), threads_.end(), [task](const auto& entry) {
         return entry.first->running == task;
@@ -118,12 +125,15 @@ void WorkerThreads::serve(const std::shared_ptr<Queue>& queue, const std::shared
         std::function<void()> task;
         {
             std::unique_lock hold(queue->lock);
-            queue->wake.wait(hold, [&] { return queue->stopping || !queue->tasks.empty(); });
+            queue->wake.wait(hold, [&] {
+                return queue->stopping || !queue->tasks.empty() || !queue->background.empty();
+            });
             if (queue->stopping)
                 return;
-            seat->running = queue->tasks.front().first;
-            task = std::move(queue->tasks.front().second);
-            queue->tasks.pop_front();
+            auto& from = queue->tasks.empty() ? queue->background : queue->tasks;
+            seat->running = from.front().first;
+            task = std::move(from.front().second);
+            from.pop_front();
         }
         task();
         // What the task holds goes before it counts as finished.

@@ -33,7 +33,11 @@ public:
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-    TaskId run(std::function<void()> task);
+    // Background work waits while any other is queued, so that it never holds up a photograph
+    // asked for after it.
+    enum class Priority { Normal, Background };
+
+    TaskId run(std::function<void()> task, Priority priority = Priority::Normal);
     // A task not yet started is dropped. A running one keeps its thread, which leaves the set
     // when the task returns (if it ever does) and is neither waited for nor counted: a new thread
     // takes its place, unless as many as the bound are let go of already: then the task keeps

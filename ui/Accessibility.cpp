@@ -5,6 +5,7 @@
 #include "ui/FormWindow.h"
 #include "ui/GuideWindow.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
@@ -69,6 +70,12 @@ private:
         scheduled_ = false;
         if (pending_.isEmpty())
             return;
+        // Without a screen reader a note tells nobody, and showing one asks the X server where
+        // the pointer is: a round trip on every press.
+        if (!QAccessible::isActive()) {
+            pending_.clear();
+            return;
+        }
         if (!window()->isActiveWindow()) {
             waiting_ = true;
             return;

@@ -77,17 +77,18 @@ bool HasDisplay() {
     return false;
 }
 
-// How long the start window waits for question 1's photographs: a file system that answers takes
+// How long the start window waits for question 1's files: a file system that answers takes
 // milliseconds, one that is slow or stalled holds it back no longer than this.
 constexpr std::chrono::milliseconds FirstPicturesWait{500};
 
-// Question 1's photographs are read before the start window shows, so that a box about one of
-// them comes before it; the event loop runs meanwhile.
+// Question 1's files are read before the start window shows, so that a box about one that cannot
+// be loaded comes before it; the event loop runs meanwhile. Their decoding goes on behind the
+// start window, which a large photograph would otherwise hold back for most of the wait.
 void WaitForFirstPictures(const kvetlor::TForm1& form1) {
-    if (!form1.picturesPending())
+    if (!form1.picturesLoading())
         return;
     QEventLoop waiting;
-    QObject::connect(&form1, &kvetlor::TForm1::picturesArrived, &waiting, &QEventLoop::quit);
+    QObject::connect(&form1, &kvetlor::TForm1::picturesLoaded, &waiting, &QEventLoop::quit);
     QTimer::singleShot(FirstPicturesWait, &waiting, &QEventLoop::quit);
     waiting.exec();
 }

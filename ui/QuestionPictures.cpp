@@ -70,6 +70,11 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
         if (Reports* reports = reportsOf(take))
             reports->filesLoaded = true;
         tellReports();
+        // Not when a box told meanwhile let a newer show() begin.
+        if (take == currentTake_ && loading_) {
+            loading_ = false;
+            emit allLoaded();
+        }
     });
     connect(preparer_, &PicturePreparer::decoded, this, &QuestionPictures::enlargedDecoded);
     hold_->setSingleShot(true);
@@ -82,14 +87,22 @@ QuestionPictures::~QuestionPictures() = default;
 void QuestionPictures::show(const QuestionFiles& files) {
     showing_ = true;
     holdArea();
-    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. The last
-    // question's pictures are freed off this thread, unless something else still shows them.
-    // Their decoding faults are the last question's, told after its failures to load: one found
-    // at a paint just before is told as its box lets go of it, one never painted now.
+    // The last question's enlarged views are not going to be opened; their decodes would hold up
+    // this question's.
+    preparer_->dropDecodesAhead();
+    // A hidden box is never drawn or clicked, so it keeps no earlier plant's photograph. Only the
+    // boxes this question leaves out are hidden: showing or hiding a box under the pointer costs
+    // a round trip to the X server. The last question's pictures are freed off this thread,
+    // unless something else still shows them. Their decoding faults are the last question's,
+    // told after its failures to load: one found at a paint just before is told as its box lets
+    // go of it, one never painted now.
+    const std::vector<PictureSet> sets = SetsOf(files);
     Reports* last = reports_.empty() ? nullptr : &reports_.back();
     std::vector<JpegPicture> outgoing;
     for (PictureBox* box : boxes_) {
-        box->hide();
+        if (std::none_of(sets.begin(), sets.end(),
+                         [&](PictureSet set) { return &this->box(set) == box; }))
+            box->hide();
         if (last != nullptr)
             for (std::size_t i = 0; i < taken_.size(); ++i)
                 if (taken_[i] && &this->box(*taken_[i]) == box && !last->faults[i])
@@ -116,7 +129,6 @@ void QuestionPictures::show(const QuestionFiles& files) {
     taken_ = {};
     arrivals_.fill(Arrival::None);
     failures_.fill(QString());
-    const std::vector<PictureSet> sets = SetsOf(files);
     Reports reports;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         taken_[i] = sets[i];
@@ -126,6 +138,8 @@ void QuestionPictures::show(const QuestionFiles& files) {
     for (std::size_t i = sets.size(); i < reports.settled.size(); ++i)
         reports.settled[i] = true;
     reports.take = preparer_->take(requests(files));
+    currentTake_ = reports.take;
+    loading_ = true;
     reports_.push_back(std::move(reports));
     showing_ = false;
     // The last question's faults may be due now; never from inside the press.

@@ -55,6 +55,9 @@ public:
     void prepareAhead(const QuestionFiles& files);
     // Whether photographs of the last show() are still on their way.
     bool pending() const;
+    // Whether files of the last show() are still being read: a failure to load may still come.
+    // Decoding may go on after that.
+    bool loading() const { return loading_; }
 
     // What became of set's photograph of the last show().
     enum class Arrival { None, Pending, InBox, Failed };
@@ -69,6 +72,8 @@ signals:
     void pictureFailed(kvetlor::PictureSet set);
     // Every photograph of the last show() is in its box, or told as failed.
     void allArrived();
+    // Every file of the last show() is read, its failure to load told if it had one.
+    void allLoaded();
 
 private:
     friend struct QuestionPicturesProbe;
@@ -119,6 +124,9 @@ private:
     std::deque<Reports> reports_;
     bool reporting_ = false;
     bool showing_ = false;
+    // The take of the last show(), and whether its files are still being read.
+    std::uint64_t currentTake_ = 0;
+    bool loading_ = false;
 };
 
 } // namespace kvetlor

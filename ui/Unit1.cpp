@@ -118,6 +118,7 @@ TForm1::TForm1(ErrorDisplay& errors, SeedSource seed, Album album)
     pictures_ = new QuestionPictures(boxes, *GroupBox1, errors, this);
     connect(pictures_, &QuestionPictures::allArrived, this, &TForm1::prepareNextQuestion);
     connect(pictures_, &QuestionPictures::allArrived, this, &TForm1::picturesArrived);
+    connect(pictures_, &QuestionPictures::allLoaded, this, &TForm1::picturesLoaded);
     // The photographs after the answer, in the order they are read out; Enter or Space on one
     // opens it enlarged, as a click does. A focus frame marks the focused one.
     QWidget* previous = BitBtn1;
@@ -161,6 +162,10 @@ PictureBox* TForm1::box(PictureSet set) const {
 
 bool TForm1::picturesPending() const {
     return pictures_->pending();
+}
+
+bool TForm1::picturesLoading() const {
+    return pictures_->loading();
 }
 
 void TForm1::FormCreate() {

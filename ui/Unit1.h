@@ -40,6 +40,8 @@ public:
     PictureBox* box(PictureSet set) const;
     // Whether the question's photographs are still on their way from the workers.
     bool picturesPending() const;
+    // Whether the question's files are still being read: a failure to load may still come.
+    bool picturesLoading() const;
 
     // The controls by their designer names, owned by the window.
     QGroupBox* GroupBox1 = nullptr;
@@ -70,6 +72,8 @@ public:
 signals:
     // The question's photographs are all in their boxes, or told as failed.
     void picturesArrived();
+    // The question's files are all read, their failures to load told; decoding may go on.
+    void picturesLoaded();
 
 protected:
     QAbstractButton* defaultButton() const override;

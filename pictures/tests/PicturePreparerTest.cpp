@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace kvetlor {
@@ -446,6 +448,72 @@ TEST(PicturePreparer, ReleasedPicturesGoUnlessHeldElsewhere) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return released.expired(); }, 20000));
     EXPECT_EQ(shown.state(), JpegPicture::State::Decoded);
     EXPECT_NE(shown.decodedImage(), nullptr);
+}
+
+// An enlarged view's decode waits behind the photographs a press asks for, also those asked for
+// after it, on the one worker free; one dropped with its question never comes back.
+TEST(PicturePreparer, DecodesAheadWaitForTheBoxesAndGoWithTheirQuestion) {
+    TempDir dir;
+    const fs::path a = dir.write("a.jpg", Photo(64, 48));
+    PicturePreparer preparer;
+    const JpegPicture dropped = JpegPicture::FromBytes(Photo(64, 48));
+    const JpegPicture kept = JpegPicture::FromBytes(Photo(64, 48));
+    std::vector<std::string> handedBack;
+    QObject::connect(&preparer, &PicturePreparer::decoded, [&](const JpegPicture& picture) {
+        handedBack.push_back(picture.sharesDataWith(kept) ? "kept" : "dropped");
+    });
+    // How often the enlarged decodes had run when the press's file began to be read.
+    std::atomic<int> decodedBeforeTheBox{-1};
+    Probe::pauseWith(preparer, [&](const fs::path&, bool decoding) {
+        if (!decoding)
+            decodedBeforeTheBox = dropped.decodeCount() + kept.decodeCount();
+    });
+    testing::Gate one;
+    testing::Gate rest;
+    Probe::holdWorkers(preparer, one, 1);
+    Probe::holdWorkers(preparer, rest, Probe::workerThreads(preparer) - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return one.waiting() == 1; }));
+    preparer.decodeAhead(dropped.resizedFor(), {32, 24});
+    preparer.dropDecodesAhead();
+    preparer.decodeAhead(kept.resizedFor(), {32, 24});
+    QSignalSpy taken(&preparer, &PicturePreparer::takenAll);
+    preparer.take({PictureRequest{a, {}, 1.0}});
+    one.open();
+    EXPECT_TRUE(taken.wait(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handedBack.empty(); }, 20000));
+    rest.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rest.passed() == 3; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decodedBeforeTheBox, 0);
+    EXPECT_EQ(handedBack, std::vector<std::string>{"kept"});
+    EXPECT_EQ(dropped.decodeCount(), 0);
+}
+
+// Background work waits while other work is queued, whenever it was queued.
+TEST(WorkerThreads, BackgroundWorkWaitsForTheRest) {
+    testing::Gate gate;
+    std::mutex lock;
+    std::vector<int> order;
+    const auto note = [&](int n) {
+        return [&lock, &order, n] {
+            const std::scoped_lock hold(lock);
+            order.push_back(n);
+        };
+    };
+    {
+        WorkerThreads workers(1);
+        workers.run(gate.task());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; }));
+        workers.run(note(3), WorkerThreads::Priority::Background);
+        workers.run(note(1));
+        workers.run(note(2));
+        gate.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const std::scoped_lock hold(lock);
+            return order.size() == 3;
+        }));
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 // Asked for before the workers are done, every picture comes decoded. Destroyed with its workers

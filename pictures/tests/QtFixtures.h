@@ -43,9 +43,13 @@ struct PicturePreparerProbe {
         return preparer.workers_->threadCount();
     }
     // Every worker waits at gate: work handed to the workers after this call starts only once
-    // the gate is open.
+    // the gate is open. Or only count of them.
     static void holdWorkers(PicturePreparer& preparer, const testing::Gate& gate) {
-        for (std::size_t i = workerThreads(preparer); i > 0; --i)
+        holdWorkers(preparer, gate, workerThreads(preparer));
+    }
+    static void holdWorkers(PicturePreparer& preparer, const testing::Gate& gate,
+                            std::size_t count) {
+        for (std::size_t i = count; i > 0; --i)
             preparer.workers_->run(gate.task());
     }
     // Runs pause on the worker before each file of work started after this call is read, and

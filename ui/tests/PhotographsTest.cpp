@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -425,7 +426,8 @@ private slots:
     // A question's failures to load come first, in the order of its sets, then its decoding
     // faults in the same order, whichever file is slow: a gate holds one set's read or decoding.
     // A failure to load is known without decoding, so it comes while an earlier set is still
-    // decoding (at start: before the start window, which waits only briefly for item 0).
+    // decoding (at start: before the start window, which waits for item 0's files to be read,
+    // not decoded).
     void failuresInTheirOrderWhateverIsSlow_data() {
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("kinds"); // by set, in table order
@@ -465,6 +467,7 @@ private slots:
         const PictureSet slow = sets[static_cast<std::size_t>(heldSet)];
         Gate& gate = held.at(PicturePath(slow, item), heldDecoding);
         held.putOn(loose.preparer());
+        const QSignalSpy loaded(loose.pictures.get(), &QuestionPictures::allLoaded);
         loose.pictures->show(CatalogueFiles(item));
         // Every photograph but the held one has come and been painted (the area no longer held
         // for the question's photographs); a failure to load may have to wait for the held one.
@@ -483,10 +486,17 @@ private slots:
         loose.paintAndRun();
         QCOMPARE(loose.pictures->arrival(slow), QuestionPictures::Arrival::Pending);
         QCOMPARE(loose.errors.texts(), expected.mid(0, toldWhileHeld));
+        // A file held at its decoding has been read: the start need not wait for it.
+        if (heldDecoding)
+            QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->loading(), 20000);
+        else
+            QVERIFY(loose.pictures->loading());
+        QCOMPARE(loose.errors.texts(), expected.mid(0, toldWhileHeld));
         gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(!loose.pictures->pending(), 20000);
         loose.paintAndRun();
         QCOMPARE(loose.errors.texts(), expected);
+        QCOMPARE(loaded.count(), 1);
     }
 
     // A decoding fault found at a paint is told as its own question's, also when the next
