@@ -25,11 +25,12 @@ constexpr int WheelNotch = 120;
 // A zoom this close to a limit is at it: the steps multiply up without hitting it exactly.
 constexpr double ZoomSlack = 1e-9;
 
-// Draws source's rectangle from at on, in bands. Qt 6's raster engine shares a fill of more than
-// 95 rows out over its global thread pool and waits for the parts; where no thread can be
-// started (a process at its memory or thread limit) a part handed to a thread that never started
-// is never done, and the window would freeze here. A band of at most 64 rows is one part, filled
-// on this thread.
+} // namespace
+
+// Qt 6's raster engine shares a fill of more than 95 rows out over its global thread pool and
+// waits for the parts; where no thread can be started (a process at its memory or thread limit)
+// a part handed to a thread that never started is never done, and the window would freeze here.
+// A band of at most 64 rows is one part, filled on this thread.
 void DrawInBands(QPainter& painter, QPoint at, const QImage& source, const QRect& rect) {
     constexpr int bandRows = 64;
     for (int y = 0; y < rect.height(); y += bandRows)
@@ -37,8 +38,6 @@ void DrawInBands(QPainter& painter, QPoint at, const QImage& source, const QRect
             QPoint(at.x(), at.y() + y), source,
             QRect(rect.x(), rect.y() + y, rect.width(), std::min(bandRows, rect.height() - y)));
 }
-
-} // namespace
 
 // Decodes the regions a zoomed box asks for on a thread of its own, one at a time: a new request
 // stops the one before within a row. What comes back reaches the box by a queued call, or not at

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace kvetlor {
 
 class RegionWorker; // pictures/PictureBox.cpp
@@ -145,6 +147,11 @@ private:
     // Wheel turns short of a notch (touchpads send small steps).
     int wheelAngle_ = 0;
 };
+
+// Draws source's rectangle with its top left at at, in bands of rows that the painting thread
+// fills itself: never waiting for a thread that may not start. Any image of more than 95 rows is
+// drawn so.
+void DrawInBands(QPainter& painter, QPoint at, const QImage& source, const QRect& rect);
 
 // to's picture becomes a copy of from's, sharing its bytes and, once decoded, its decoded image
 // until to is painted at another size, when to decodes its own; or a copy of from's enlarged

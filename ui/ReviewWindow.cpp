@@ -1,5 +1,6 @@
 #include "ui/ReviewWindow.h"
 
+#include "pictures/PictureBox.h"
 #include "ui/Accessibility.h"
 #include "ui/ControlPlace.h"
 #include "ui/EnlargedView.h"
@@ -112,12 +113,18 @@ void ReviewThumbnail::paintEvent(QPaintEvent*) {
         const QSizeF fitted = thumbnail_.deviceIndependentSize().scaled(size, Qt::KeepAspectRatio);
         const QRectF target(
             QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        if (fitted == thumbnail_.deviceIndependentSize()) {
-            painter.drawImage(target.topLeft(), thumbnail_);
-        } else {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, thumbnail_);
-        }
+        // Copied in device pixels, in bands as the picture boxes draw; only a thumbnail made for
+        // another size is scaled first.
+        const QTransform toDevice = painter.deviceTransform();
+        const QRect onDevice = toDevice.mapRect(target).toRect();
+        const QImage shown = thumbnail_.size() == onDevice.size()
+                                 ? thumbnail_
+                                 : thumbnail_.scaled(onDevice.size(), Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation);
+        painter.save();
+        painter.setWorldTransform(toDevice.inverted());
+        DrawInBands(painter, onDevice.topLeft(), shown, shown.rect());
+        painter.restore();
     } else {
         painter.setPen(QColor(150, 110, 60));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

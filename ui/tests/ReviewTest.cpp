@@ -5,6 +5,7 @@
 #include "pictures/JpegPicture.h"
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
+#include "pictures/tests/LowMemory.h"
 #include "quiz/Catalogue.h"
 #include "samples/JpegWriter.h"
 #include "ui/EnlargedView.h"
@@ -27,7 +28,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace kvetlor;
 
@@ -197,6 +203,58 @@ private slots:
         for (const QPoint p : {QPoint(0, 0), QPoint(63, 47), QPoint(127, 95)})
             QVERIFY2(std::abs(thumbnail.pixelColor(p).lightness() - 128) < 24,
                      qPrintable(thumbnail.pixelColor(p).name()));
+    }
+
+    // A thumbnail is 96 device rows and more: Qt's raster engine would share its fill out over
+    // helper threads and wait for them, for ever where no thread can be started. Drawn as made,
+    // and shrunk to a smaller box on a screen at 150 %; in the box's middle either way.
+    void thumbnailPaintsWhereNoThreadCanBeStarted_data() {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addRow("as_made") << ThumbnailBox << 1.0;
+        QTest::addRow("shrunk_at_150_percent") << QSize(100, 75) << 1.5;
+    }
+    void thumbnailPaintsWhereNoThreadCanBeStarted() {
+        if (!testing::LowMemorySupported())
+            QSKIP("a sanitizer's allocator cannot fail an allocation");
+        QFETCH(QSize, box);
+        QFETCH(qreal, ratio);
+        QWidget parent;
+        ReviewThumbnail thumbnail(PictureSet::Set0, parent);
+        thumbnail.resize(box);
+        // A portrait photograph's, with the box's background beside it.
+        QImage made(72, 96, QImage::Format_RGB32);
+        made.fill(Qt::green);
+        thumbnail.setPhoto({PictureSet::Set0, made, QString(), true});
+        QImage target(box * ratio, QImage::Format_RGB32);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::magenta);
+        QVERIFY(testing::RunWithAddressSpaceLimit(6, [&] {
+            // A paint that waits for ever ends the child, and the test fails.
+            ::alarm(20);
+            // Threads held until the paint is over take up the stacks kept from earlier threads,
+            // so that no further one can start.
+            std::promise<void> release;
+            const std::shared_future<void> released = release.get_future().share();
+            std::vector<std::thread> held;
+            try {
+                while (held.size() < 1000)
+                    held.emplace_back([released] { released.wait(); });
+            } catch (const std::system_error&) {
+            }
+            const bool blocked = held.size() < 1000;
+            // Clipped to a region that is not a rectangle, as a row scrolled half out of view.
+            if (blocked)
+                thumbnail.render(&target, {},
+                                 QRegion(QRect(QPoint(), box)) - QRegion(0, 0, 8, 8));
+            release.set_value();
+            for (std::thread& thread : held)
+                thread.join();
+            const QPoint middle(target.width() / 2, target.height() / 2);
+            return blocked && target.pixelColor(middle) == QColor(Qt::green) &&
+                   target.pixelColor(middle.x(), 1) == QColor(Qt::green) &&
+                   target.pixelColor(4, middle.y()) != QColor(Qt::green);
+        }));
     }
 
     // Only a round with a wrong answer offers its review, in the row of buttons under the score,
