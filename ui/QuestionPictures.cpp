@@ -113,6 +113,7 @@ void QuestionPictures::show(const QuestionFiles& files) {
     const std::vector<PictureSet> sets = SetsOf(files);
     Reports* last = reports_.empty() ? nullptr : &reports_.back();
     std::vector<JpegPicture> outgoing;
+    std::vector<QImage> drawn;
     for (PictureBox* box : boxes_) {
         if (std::none_of(sets.begin(), sets.end(),
                          [&](PictureSet set) { return &this->box(set) == box; }))
@@ -124,6 +125,7 @@ void QuestionPictures::show(const QuestionFiles& files) {
                         last->faults[i] = QString::fromStdString(*fault);
         outgoing.push_back(box->picture());
         outgoing.push_back(box->enlarged());
+        drawn.push_back(box->takeUpright());
         box->clear();
     }
     if (last != nullptr) {
@@ -135,8 +137,9 @@ void QuestionPictures::show(const QuestionFiles& files) {
     // would stall this thread's own allocations while it paints the new photographs: they go
     // once the press is over.
     QTimer::singleShot(ReleaseDelay, preparer_,
-                       [preparer = preparer_, pictures = std::move(outgoing)]() mutable {
-                           preparer->release(std::move(pictures));
+                       [preparer = preparer_, pictures = std::move(outgoing),
+                        images = std::move(drawn)]() mutable {
+                           preparer->release(std::move(pictures), std::move(images));
                        });
     // Prepared while the last question was answered, or read and decoded now, all at once; each
     // comes to its box from the preparer, a file that does not answer with its error.
@@ -191,7 +194,7 @@ void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& pre
     } else {
         // Decoded on a worker: a fault is known now, and told once the box has shown it.
         reports.faultAwaited.at(index) = prepared.picture.state() == JpegPicture::State::Failed;
-        target.setPicture(prepared.picture);
+        target.setPicture(prepared.picture, prepared.upright);
         arrivals_[set.order()] = Arrival::InBox;
         emit pictureArrived(set, prepared.ahead);
     }
