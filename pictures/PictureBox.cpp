@@ -113,12 +113,22 @@ PictureBox::PictureBox(QWidget* parent)
 
 PictureBox::~PictureBox() = default;
 
-void PictureBox::setPicture(JpegPicture picture) {
+void PictureBox::setPicture(JpegPicture picture, QImage upright) {
     // A fault found at the last paint belongs to the picture going.
     tellFault();
     // The old picture goes first, so its decoded image is freed before the new one is decoded.
     enlarged_ = JpegPicture{};
+    upright_ = QImage();
+    uprightFrom_.reset();
     picture_ = std::move(picture);
+    if (!upright.isNull()) {
+        if (auto image = picture_.decodedImage(); image &&
+                                                  image->displayWidth() == upright.width() &&
+                                                  image->displayHeight() == upright.height()) {
+            upright_ = std::move(upright);
+            uprightFrom_ = image;
+        }
+    }
     // Shown fitted, and nothing decoded for the one before is wanted.
     ++generation_;
     zoom_.reset();
@@ -193,16 +203,24 @@ void PictureBox::paintEvent(QPaintEvent*) {
         return;
     // Decoded at this size, the image is copied pixel for pixel (turned to its orientation);
     // only a picture smaller than its rectangle in device pixels, or one that failed while
-    // decoding for another size, is scaled here, by the nearest pixel.
-    QImage scaled(dw, dh, QImage::Format_RGB32);
-    // Out of memory: Qt gives a null image, and nothing is drawn.
-    if (scaled.isNull())
-        return;
-    DrawNearest(*image, dw, dh, reinterpret_cast<std::uint32_t*>(scaled.bits()),
-                scaled.bytesPerLine() / 4);
+    // decoding for another size, is scaled here, by the nearest pixel. Made once for the
+    // picture and size, and kept for the next paints.
+    if (upright_.isNull() || uprightFrom_.lock().get() != image || upright_.width() != dw ||
+        upright_.height() != dh) {
+        upright_ = QImage();
+        uprightFrom_.reset();
+        QImage scaled(dw, dh, QImage::Format_RGB32);
+        // Out of memory: Qt gives a null image, and nothing is drawn.
+        if (scaled.isNull())
+            return;
+        DrawNearest(*image, dw, dh, reinterpret_cast<std::uint32_t*>(scaled.bits()),
+                    scaled.bytesPerLine() / 4);
+        upright_ = std::move(scaled);
+        uprightFrom_ = picture_.decodedImage();
+    }
     // Painting in device coordinates, so the image is copied pixel for pixel.
     painter.setWorldTransform(toDevice.inverted());
-    DrawInBands(painter, topLeft, scaled, scaled.rect());
+    DrawInBands(painter, topLeft, upright_, upright_.rect());
 }
 
 void PictureBox::tellFault() {

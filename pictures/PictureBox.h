@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -29,7 +30,12 @@ public:
     ~PictureBox() override;
 
     const JpegPicture& picture() const { return picture_; }
-    void setPicture(JpegPicture picture);
+    // upright, when given, is the picture's decoded image as the box draws it at its decoded
+    // size (made off this thread): a paint at that size copies it as it is.
+    void setPicture(JpegPicture picture, QImage upright = QImage());
+    // The image the box keeps for its paints, taken from it (to be let go of elsewhere): the box
+    // makes it again at its next paint.
+    QImage takeUpright() { return std::exchange(upright_, QImage()); }
     void clear() { setPicture(JpegPicture{}); }
     // The same photograph decoded ahead for a larger box (the enlarged view), which Copy hands
     // on in place of the picture. Dropped when the picture changes.
@@ -123,6 +129,10 @@ private:
     void dropRegion();
 
     JpegPicture picture_;
+    // What a paint copies: picture_'s decoded image (uprightFrom_) turned upright at the size
+    // drawn, kept from paint to paint.
+    QImage upright_;
+    std::weak_ptr<const DecodedImage> uprightFrom_;
     // Found at a paint, to be told once that paint is over.
     std::optional<QString> fault_;
     JpegPicture enlarged_;

@@ -154,6 +154,32 @@ struct PicturePreparer::Ledger {
         screen = bytes;
     }
 
+    // image as a box draws it at its decoded size, counted in share; null when it does not fit
+    // (the box's paint then makes it, as for any other picture).
+    QImage upright(Share& share, const DecodedImage& image) {
+        const int w = image.displayWidth();
+        const int h = image.displayHeight();
+        if (w <= 0 || h <= 0)
+            return {};
+        const std::uint64_t before = share.bytes;
+        try {
+            reserve(share,
+                    std::uint64_t{4} * static_cast<std::uint64_t>(w) *
+                        static_cast<std::uint64_t>(h),
+                    true);
+        } catch (const PictureError&) {
+            return {};
+        }
+        QImage made(w, h, QImage::Format_RGB32);
+        if (made.isNull()) {
+            shrink(share, before);
+            return {};
+        }
+        DrawNearest(image, w, h, reinterpret_cast<std::uint32_t*>(made.bits()),
+                    made.bytesPerLine() / 4);
+        return made;
+    }
+
     static std::string QuestionBudgetMessage() {
         try {
             DecodeCost none;
@@ -360,13 +386,16 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
             picture.decode(pool.get(), work->request.shownSize(picture), &work->stop);
             // The scratch buffers are gone; what the image holds stays.
             const auto image = picture.decodedImage();
-            work->ledger->shrink(work->share,
-                                 picture.byteCount() +
-                                     (image ? image->pixels.capacity() : std::size_t{0}));
+            const std::uint64_t held =
+                picture.byteCount() + (image ? image->pixels.capacity() : std::size_t{0});
+            work->ledger->shrink(work->share, held);
+            if (image && !work->stop.load(std::memory_order_relaxed))
+                work->result.upright = work->ledger->upright(work->share, *image);
         }
         if (!work->decodeWanted.load()) {
             // Nothing of it is to be shown: its memory goes now.
             work->result.picture = JpegPicture{};
+            work->result.upright = QImage();
             work->ledger->shrink(work->share, 0);
         }
         work->finished.store(true, std::memory_order_release);
@@ -400,10 +429,13 @@ void PicturePreparer::dropDecodesAhead() {
     aheadStop_ = std::make_shared<std::atomic<bool>>(false);
 }
 
-void PicturePreparer::release(std::vector<JpegPicture> pictures) {
-    if (pictures.empty())
+void PicturePreparer::release(std::vector<JpegPicture> pictures, std::vector<QImage> images) {
+    if (pictures.empty() && images.empty())
         return;
-    workers_->run([outgoing = std::move(pictures)]() mutable { outgoing.clear(); });
+    workers_->run([outgoing = std::move(pictures), drawn = std::move(images)]() mutable {
+        outgoing.clear();
+        drawn.clear();
+    });
 }
 
 bool PicturePreparer::stuckOn(const std::filesystem::path& path) const {

@@ -6,6 +6,7 @@
 #include "pictures/PictureFile.h"
 #include "pictures/WorkerThreads.h"
 
+#include <QImage>
 #include <QObject>
 #include <atomic>
 #include <chrono>
@@ -37,6 +38,9 @@ struct PictureRequest {
 // that could not be loaded. A decoding fault stays in the picture, to be told at its first paint.
 struct PreparedPicture {
     JpegPicture picture;
+    // The decoded image turned upright in the window's pixel format (PictureBox::setPicture),
+    // made on the worker so that the press only copies it; null when there was no room for it.
+    QImage upright;
     std::optional<std::string> loadError;
     // Read and decoded in the background before it was asked for.
     bool ahead = false;
@@ -103,9 +107,10 @@ public:
     void dropDecodesAhead();
     // Forgets the preparation; workers still running finish unseen.
     void cancel();
-    // Lets pictures go on a worker thread: freeing full-size images takes milliseconds that a
-    // press has not got. Pictures still shared elsewhere stay with their other holders.
-    void release(std::vector<JpegPicture> pictures);
+    // Lets pictures (and images drawn from them) go on a worker thread: freeing full-size images
+    // takes milliseconds that a press has not got. Pictures still shared elsewhere stay with
+    // their other holders.
+    void release(std::vector<JpegPicture> pictures, std::vector<QImage> images = {});
 
     // Whether pictures of the last take() are still to be handed over.
     bool taking() const;

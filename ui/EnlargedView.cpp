@@ -36,7 +36,7 @@ EnlargedView::EnlargedView(ErrorDisplay& errors, QWidget& owner)
                     errors_.report(QString::fromUtf8(prepared.loadError->c_str()));
                     return;
                 }
-                Image1->setPicture(prepared.picture);
+                Image1->setPicture(prepared.picture, prepared.upright);
                 emit photographShown();
             });
 }
@@ -93,7 +93,7 @@ void EnlargedView::hideEvent(QHideEvent* event) {
         loading_ = false;
         preparer_->take(std::vector<PictureRequest>{});
     }
-    preparer_->release({Image1->picture()});
+    preparer_->release({Image1->picture()}, {Image1->takeUpright()});
     Image1->clear();
 }
 

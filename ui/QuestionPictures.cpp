@@ -5,6 +5,8 @@
 #include "pictures/PicturePreparer.h"
 #include "ui/ErrorDisplay.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QScreen>
 #include <QTimer>
@@ -20,6 +22,17 @@ namespace kvetlor {
 namespace {
 
 constexpr std::chrono::milliseconds ReleaseDelay{100};
+
+// Posted at the priority of a widget's paint request, so that it comes after the paint asked
+// for before it.
+class AfterPaintEvent : public QEvent {
+public:
+    static constexpr QEvent::Type Id = QEvent::User;
+    explicit AfterPaintEvent(std::uint64_t posted)
+        : QEvent(Id)
+        , round(posted) {}
+    const std::uint64_t round;
+};
 
 // The sets a question has photographs in, in the order of PictureSets.
 std::vector<PictureSet> SetsOf(const QuestionFiles& files) {
@@ -85,6 +98,7 @@ QuestionPictures::QuestionPictures(const Boxes& boxes, QWidget& area, ErrorDispl
 QuestionPictures::~QuestionPictures() = default;
 
 void QuestionPictures::show(const QuestionFiles& files) {
+    runAfterPaint();
     showing_ = true;
     holdArea();
     // The last question's enlarged views are not going to be opened; their decodes would hold up
@@ -99,6 +113,7 @@ void QuestionPictures::show(const QuestionFiles& files) {
     const std::vector<PictureSet> sets = SetsOf(files);
     Reports* last = reports_.empty() ? nullptr : &reports_.back();
     std::vector<JpegPicture> outgoing;
+    std::vector<QImage> drawn;
     for (PictureBox* box : boxes_) {
         if (std::none_of(sets.begin(), sets.end(),
                          [&](PictureSet set) { return &this->box(set) == box; }))
@@ -110,6 +125,7 @@ void QuestionPictures::show(const QuestionFiles& files) {
                         last->faults[i] = QString::fromStdString(*fault);
         outgoing.push_back(box->picture());
         outgoing.push_back(box->enlarged());
+        drawn.push_back(box->takeUpright());
         box->clear();
     }
     if (last != nullptr) {
@@ -121,8 +137,9 @@ void QuestionPictures::show(const QuestionFiles& files) {
     // would stall this thread's own allocations while it paints the new photographs: they go
     // once the press is over.
     QTimer::singleShot(ReleaseDelay, preparer_,
-                       [preparer = preparer_, pictures = std::move(outgoing)]() mutable {
-                           preparer->release(std::move(pictures));
+                       [preparer = preparer_, pictures = std::move(outgoing),
+                        images = std::move(drawn)]() mutable {
+                           preparer->release(std::move(pictures), std::move(images));
                        });
     // Prepared while the last question was answered, or read and decoded now, all at once; each
     // comes to its box from the preparer, a file that does not answer with its error.
@@ -177,7 +194,7 @@ void QuestionPictures::takePicture(std::size_t index, const PreparedPicture& pre
     } else {
         // Decoded on a worker: a fault is known now, and told once the box has shown it.
         reports.faultAwaited.at(index) = prepared.picture.state() == JpegPicture::State::Failed;
-        target.setPicture(prepared.picture);
+        target.setPicture(prepared.picture, prepared.upright);
         arrivals_[set.order()] = Arrival::InBox;
         emit pictureArrived(set, prepared.ahead);
     }
@@ -260,7 +277,28 @@ void QuestionPictures::picturesTaken() {
     // before a click more often than not.
     for (const std::optional<PictureSet>& set : taken_)
         if (set)
-            prepareEnlarged(box(*set));
+            afterPaint([this, set = *set] { prepareEnlarged(box(set)); });
+}
+
+void QuestionPictures::afterPaint(std::function<void()> work) {
+    afterPaint_.push_back(std::move(work));
+    if (afterPaint_.size() == 1)
+        QCoreApplication::postEvent(this, new AfterPaintEvent(afterPaintRound_),
+                                    Qt::LowEventPriority);
+}
+
+void QuestionPictures::customEvent(QEvent* event) {
+    if (event->type() == AfterPaintEvent::Id &&
+        static_cast<AfterPaintEvent*>(event)->round == afterPaintRound_)
+        runAfterPaint();
+}
+
+void QuestionPictures::runAfterPaint() {
+    ++afterPaintRound_;
+    // Work may ask for more work: that waits for the next paint.
+    const std::vector<std::function<void()>> work = std::exchange(afterPaint_, {});
+    for (const std::function<void()>& step : work)
+        step();
 }
 
 void QuestionPictures::holdArea() {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     void show(const QuestionFiles& files);
     // Reads and decodes a question's photographs in the background, for the show() that follows.
     void prepareAhead(const QuestionFiles& files);
+    // Runs work once the window has painted what it was asked to paint so far, so that nothing
+    // started on the way (reads and decodes for later on the workers) holds up the press's
+    // frame; at the next show() at the latest, so that it still comes before that.
+    void afterPaint(std::function<void()> work);
     // Whether photographs of the last show() are still on their way.
     bool pending() const;
     // Whether files of the last show() are still being read: a failure to load may still come.
@@ -74,6 +79,9 @@ signals:
     void allArrived();
     // Every file of the last show() is read, its failure to load told if it had one.
     void allLoaded();
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
     friend struct QuestionPicturesProbe;
@@ -102,6 +110,7 @@ private:
     void prepareEnlarged(const PictureBox& box);
     void enlargedDecoded(const JpegPicture& picture);
     void picturesTaken();
+    void runAfterPaint();
     // The area keeps what it shows until the question's photographs are in, for one frame at
     // most, so that prepared ones replace the last question's in one step.
     void holdArea();
@@ -127,6 +136,10 @@ private:
     // The take of the last show(), and whether its files are still being read.
     std::uint64_t currentTake_ = 0;
     bool loading_ = false;
+    // Work for after the paint, and the number of the event posted for it (one that comes after
+    // show() ran the work is stale).
+    std::vector<std::function<void()>> afterPaint_;
+    std::uint64_t afterPaintRound_ = 0;
 };
 
 } // namespace kvetlor

@@ -325,9 +325,11 @@ void TForm1::LoadItemPictures() {
     pictures_->show(round_.Photos.of(round_.CurrentItem));
 }
 
-// The question's photographs are all in: the next question's are read meanwhile.
+// The question's photographs are all in: the next question's are read meanwhile, once this one's
+// are on the screen.
 void TForm1::prepareNextQuestion() {
-    pictures_->prepareAhead(upcomingPhotos().of(round_.NextItem));
+    pictures_->afterPaint(
+        [this, files = upcomingPhotos().of(round_.NextItem)] { pictures_->prepareAhead(files); });
 }
 
 const RoundPhotographs& TForm1::upcomingPhotos() const {

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "QtFixtures.h"
 #include "StallMount.h"
+#include "pictures/PictureBox.h"
 #include "pictures/PictureFile.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -424,6 +426,59 @@ TEST(PicturePreparer, DecodesForTheBoxAskedFor) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ((PixelSize{first->width, first->height}), (PixelSize{100, 75}));
     EXPECT_EQ((PixelSize{second->width, second->height}), (PixelSize{300, 225}));
+}
+
+// What box paints, over magenta.
+QImage Rendered(PictureBox& box) {
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    box.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+// A photograph prepared on the workers comes with its image turned upright for its box, which a
+// paint copies as it is: the box shows exactly what it shows when it makes that image itself,
+// whatever the orientation, prepared ahead or read at the press.
+TEST(PicturePreparer, HandsEachPictureOverUprightAsItsBoxDrawsIt) {
+    TempDir dir;
+    const Bytes photo = Photo(90, 60);
+    for (const int orientation : {1, 3, 6}) {
+        const fs::path path = dir.write(
+            std::to_string(orientation) + ".jpg",
+            orientation == 1
+                ? photo
+                : testing::InsertSegment(photo, 0xe1, testing::ExifWithOrientation(orientation)));
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "orientation " << orientation
+                                              << (ahead ? ", prepared" : ", at the press"));
+            PicturePreparer preparer;
+            const std::vector<PictureRequest> requests{{path, {50, 40}, 1.0}};
+            if (ahead) {
+                preparer.prepare(requests);
+                ASSERT_TRUE(WaitPrepared(preparer));
+            }
+            std::optional<PreparedPicture> taken;
+            QObject::connect(&preparer, &PicturePreparer::pictureTaken,
+                             [&](std::size_t, const PreparedPicture& p) { taken = p; });
+            preparer.take(requests);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return taken.has_value(); }, 20000));
+            ASSERT_EQ(taken->ahead, ahead);
+            const auto image = taken->picture.decodedImage();
+            ASSERT_NE(image, nullptr);
+            const QImage upright = taken->upright;
+            ASSERT_EQ(upright.size(), QSize(image->displayWidth(), image->displayHeight()));
+
+            PictureBox given;
+            PictureBox own;
+            for (PictureBox* box : {&given, &own})
+                box->resize(50, 40);
+            given.setPicture(taken->picture, upright);
+            own.setPicture(taken->picture);
+            EXPECT_EQ(Rendered(given), Rendered(own));
+            EXPECT_EQ(given.takeUpright().cacheKey(), upright.cacheKey()) << "made again";
+            EXPECT_EQ(taken->picture.decodeCount(), 1);
+        }
+    }
 }
 
 // Released pictures are freed on a worker, never on the calling thread: while every worker is

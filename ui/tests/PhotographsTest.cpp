@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace kvetlor;
@@ -154,6 +155,45 @@ private slots:
             QVERIFY(sets == SetsShown(next));
         }
         QVERIFY(!w.form1.isVisible());
+        QVERIFY(w.errors.empty());
+    }
+
+    // The next question's photographs are read once the window has painted this one's, so that
+    // their reads and decodes do not hold up the press's frame; a press that comes before that
+    // paint still finds them prepared, read at that press and not before.
+    void nextQuestionPreparedAfterThePaint() {
+        Windows& w = f_.make();
+        PreparationWatch prepared(w);
+        QVERIFY(StartQuiz(w));
+        QVERIFY(prepared.await());
+        std::optional<std::size_t> preparingAtArrival;
+        int pressedAt = 0;
+        std::vector<bool> ahead;
+        QObject scope;
+        // Queued: after the photographs are in, before the paint and what waits for it.
+        connect(
+            &w.form1, &TForm1::picturesArrived, &scope,
+            [&] {
+                if (preparingAtArrival)
+                    return;
+                preparingAtArrival = PicturePreparerProbe::preparing(w.preparer());
+                pressedAt = w.questionNo();
+                connect(&w.pictures(), &QuestionPictures::pictureArrived, &scope,
+                        [&](PictureSet, bool preparedAhead) { ahead.push_back(preparedAhead); });
+                QVERIFY(AnswerRight(w));
+            },
+            Qt::QueuedConnection);
+        // The right name and Enter, which moves on twice: at this press, and at the one made as
+        // its photographs came.
+        w.list()->setCurrentIndex(
+            w.list()->findText(QString::fromUtf8(ItemNames[static_cast<std::size_t>(w.item())])));
+        Enter(w.form1);
+        QTRY_VERIFY(pressedAt != 0);
+        AwaitPictures();
+        QCOMPARE(preparingAtArrival, std::optional<std::size_t>(0));
+        QCOMPARE(w.questionNo(), pressedAt + 1);
+        QCOMPARE(ahead, std::vector<bool>(SetsShown(w.item()).size(), true));
+        QVERIFY(prepared.await());
         QVERIFY(w.errors.empty());
     }
 
