@@ -117,10 +117,15 @@ void ReviewThumbnail::paintEvent(QPaintEvent*) {
         // another size is scaled first.
         const QTransform toDevice = painter.deviceTransform();
         const QRect onDevice = toDevice.mapRect(target).toRect();
-        const QImage shown = thumbnail_.size() == onDevice.size()
-                                 ? thumbnail_
-                                 : thumbnail_.scaled(onDevice.size(), Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation);
+        QImage shown =
+            thumbnail_.size() == onDevice.size()
+                // A view of its pixels, not a copy.
+                ? QImage(thumbnail_.constBits(), thumbnail_.width(), thumbnail_.height(),
+                         thumbnail_.bytesPerLine(), thumbnail_.format())
+                : thumbnail_.scaled(onDevice.size(), Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
+        // One image pixel per device pixel, whatever ratio the thumbnail was made for.
+        shown.setDevicePixelRatio(1);
         painter.save();
         painter.setWorldTransform(toDevice.inverted());
         DrawInBands(painter, onDevice.topLeft(), shown, shown.rect());

@@ -206,12 +206,14 @@ private slots:
     }
 
     // A thumbnail is 96 device rows and more: Qt's raster engine would share its fill out over
-    // helper threads and wait for them, for ever where no thread can be started. Drawn as made,
-    // and shrunk to a smaller box on a screen at 150 %; in the box's middle either way.
+    // helper threads and wait for them, for ever where no thread can be started. Drawn as made
+    // for its screen, at 100 % and 150 %, and shrunk to a smaller box; whole and in the box's
+    // middle each time.
     void thumbnailPaintsWhereNoThreadCanBeStarted_data() {
         QTest::addColumn<QSize>("box");
         QTest::addColumn<qreal>("ratio");
         QTest::addRow("as_made") << ThumbnailBox << 1.0;
+        QTest::addRow("as_made_at_150_percent") << ThumbnailBox << 1.5;
         QTest::addRow("shrunk_at_150_percent") << QSize(100, 75) << 1.5;
     }
     void thumbnailPaintsWhereNoThreadCanBeStarted() {
@@ -222,8 +224,10 @@ private slots:
         QWidget parent;
         ReviewThumbnail thumbnail(PictureSet::Set0, parent);
         thumbnail.resize(box);
-        // A portrait photograph's, with the box's background beside it.
-        QImage made(72, 96, QImage::Format_RGB32);
+        // A portrait photograph's, with the box's background beside it, made for the screen's
+        // device pixels as the review makes them.
+        QImage made(QSize(72, 96) * ratio, QImage::Format_RGB32);
+        made.setDevicePixelRatio(ratio);
         made.fill(Qt::green);
         thumbnail.setPhoto({PictureSet::Set0, made, QString(), true});
         QImage target(box * ratio, QImage::Format_RGB32);
@@ -251,9 +255,10 @@ private slots:
             for (std::thread& thread : held)
                 thread.join();
             const QPoint middle(target.width() / 2, target.height() / 2);
-            return blocked && target.pixelColor(middle) == QColor(Qt::green) &&
-                   target.pixelColor(middle.x(), 1) == QColor(Qt::green) &&
-                   target.pixelColor(4, middle.y()) != QColor(Qt::green);
+            const auto green = [&](int x, int y) { return target.pixelColor(x, y) == Qt::green; };
+            return blocked && green(middle.x(), middle.y()) && green(middle.x(), 1) &&
+                   green(middle.x(), target.height() - 2) && !green(4, middle.y()) &&
+                   !green(target.width() - 5, middle.y());
         }));
     }
 
