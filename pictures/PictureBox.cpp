@@ -31,6 +31,15 @@ constexpr double ZoomSlack = 1e-9;
 // waits for the parts; where no thread can be started (a process at its memory or thread limit)
 // a part handed to a thread that never started is never done, and the window would freeze here.
 // A band of at most 64 rows is one part, filled on this thread.
+QImage DrawnImage(const DecodedImage& image, int width, int height) {
+    QImage drawn(width, height, QImage::Format_RGB32);
+    // Out of memory: Qt gives a null image.
+    if (!drawn.isNull())
+        DrawNearest(image, width, height, reinterpret_cast<std::uint32_t*>(drawn.bits()),
+                    drawn.bytesPerLine() / 4);
+    return drawn;
+}
+
 void DrawInBands(QPainter& painter, QPoint at, const QImage& source, const QRect& rect) {
     constexpr int bandRows = 64;
     for (int y = 0; y < rect.height(); y += bandRows)
@@ -66,11 +75,9 @@ public:
             if (!decoded)
                 return;
             // Turned upright here, so that a paint only copies it.
-            QImage image(decoded->displayWidth(), decoded->displayHeight(), QImage::Format_RGB32);
+            QImage image = DrawnImage(*decoded, decoded->displayWidth(), decoded->displayHeight());
             if (image.isNull())
                 return;
-            DrawNearest(*decoded, image.width(), image.height(),
-                        reinterpret_cast<std::uint32_t*>(image.bits()), image.bytesPerLine() / 4);
             link->deliver([deliver, image = std::move(image)] { deliver(image); });
         });
     }
@@ -209,12 +216,10 @@ void PictureBox::paintEvent(QPaintEvent*) {
         upright_.height() != dh) {
         upright_ = QImage();
         uprightFrom_.reset();
-        QImage scaled(dw, dh, QImage::Format_RGB32);
-        // Out of memory: Qt gives a null image, and nothing is drawn.
+        QImage scaled = DrawnImage(*image, dw, dh);
+        // Out of memory: nothing is drawn.
         if (scaled.isNull())
             return;
-        DrawNearest(*image, dw, dh, reinterpret_cast<std::uint32_t*>(scaled.bits()),
-                    scaled.bytesPerLine() / 4);
         upright_ = std::move(scaled);
         uprightFrom_ = picture_.decodedImage();
     }

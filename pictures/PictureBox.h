@@ -158,6 +158,10 @@ private:
     int wheelAngle_ = 0;
 };
 
+// image as a box draws it at width x height device pixels: turned to its orientation, and
+// scaled by the nearest pixel where the sizes differ. Null without the memory for it.
+QImage DrawnImage(const DecodedImage& image, int width, int height);
+
 // Draws source's rectangle with its top left at at, in bands of rows that the painting thread
 // fills itself: never waiting for a thread that may not start. Any image of more than 95 rows is
 // drawn so.

@@ -1,5 +1,6 @@
 #include "pictures/PicturePreparer.h"
 
+#include "pictures/PictureBox.h"
 #include "pictures/PictureError.h"
 #include "pictures/PictureFile.h"
 #include "quiz/Catalogue.h"
@@ -170,13 +171,9 @@ struct PicturePreparer::Ledger {
         } catch (const PictureError&) {
             return {};
         }
-        QImage made(w, h, QImage::Format_RGB32);
-        if (made.isNull()) {
+        QImage made = DrawnImage(image, w, h);
+        if (made.isNull())
             shrink(share, before);
-            return {};
-        }
-        DrawNearest(image, w, h, reinterpret_cast<std::uint32_t*>(made.bits()),
-                    made.bytesPerLine() / 4);
         return made;
     }
 
