@@ -164,10 +164,11 @@ void Type(QWidget& widget, const QString& text) {
 }
 
 bool StartQuiz(Windows& w) {
-    if (!QTest::qWaitForWindowActive(&w.form2))
+    if (!QTest::qWaitForWindowActive(&w.form2, ActivationWait))
         return false;
     Enter(w.form2);
-    const bool active = QTest::qWaitForWindowActive(&w.form1) && !w.form2.isVisible();
+    const bool active =
+        QTest::qWaitForWindowActive(&w.form1, ActivationWait) && !w.form2.isVisible();
     AwaitPictures();
     return active;
 }

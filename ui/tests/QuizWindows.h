@@ -129,6 +129,9 @@ void Enter(QWidget& window);
 // Typing, one key event per character; QTest::keyClicks takes only Latin-1 letters.
 void Type(QWidget& widget, const QString& text);
 
+// How long a window is given to become active: under a window manager on a machine busy with
+// other tests, openbox can take over 10 s to hand the focus over (offscreen it is at once).
+inline constexpr int ActivationWait = 20000;
 // "OK" on the level panel: the quiz window takes the focus.
 bool StartQuiz(Windows& w);
 // Whether the last press moved on from question before of a full round: to the next one, or

@@ -2,13 +2,14 @@
 // tests/e2e/fit-screen.sh runs this at several screen sizes and scales. Every window, frame
 // included, lies on the screen's free area, no text is cut off, the photographs are decoded for
 // their boxes; where the screen has room, the geometry is the designer's to the pixel.
+#include "ui/ScreenFit.h"
+
 #include "pictures/FitRect.h"
 #include "pictures/JpegPicture.h"
 #include "pictures/PictureBox.h"
 #include "pictures/tests/Fixtures.h"
 #include "ui/EnlargedView.h"
 #include "ui/ReviewWindow.h"
-#include "ui/ScreenFit.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/tests/QuizWindows.h"
@@ -274,7 +275,7 @@ private slots:
         report("picture view", w.form2);
         Press(w.form2, Qt::Key_Escape);
         QTRY_VERIFY(!w.form2.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1, testing::ActivationWait));
 
         // A question's photographs, read ahead while the one before was shown, are decoded by
         // the workers for the boxes as they are now: once for the box and once for the screen,

@@ -104,12 +104,12 @@ private slots:
         QVERIFY(other.activate());
         QTRY_VERIFY(!w.form1.isActiveWindow());
         QVERIFY(Activate(w.form1.winId()));
-        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1, testing::ActivationWait));
         QVERIFY(!w.form1.round().Advanced);
 
         // The picture view's box is as large as the maximised window's outer frame.
         QTest::mouseClick(w.box(PictureSet::Set0), Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2, testing::ActivationWait));
         QTRY_VERIFY(w.form2.isMaximized());
         QTRY_COMPARE(w.form2.frameGeometry(), w.form2.screen()->availableGeometry());
         QVERIFY(w.form2.frameGeometry() != w.form2.geometry());
@@ -126,7 +126,7 @@ private slots:
 
         // The result panel's outer size, frame included.
         QVERIFY(FinishRound(w));
-        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2, testing::ActivationWait));
         QTRY_COMPARE(w.form2.frameGeometry().size(), QSize(392, 183));
         QVERIFY(w.form2.frameGeometry() != w.form2.geometry());
     }
