@@ -71,10 +71,12 @@ window() {
     done
     return 0
 }
-# Waits up to 10 s until window $1 is shown (or, with "hidden", gone); false on time-out.
+# Waits up to 20 s until window $1 is shown (or, with "hidden", gone); false on time-out. As long
+# as wait_active: on a busy machine the program can take seconds to start or to catch up with
+# keys sent ahead, and no caller waits for a window that should not come.
 wait_for() {
     local want=${2:-shown} id
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         id=$(window "$1")
         if [[ $want == shown && -n $id ]] || [[ $want == hidden && -z $id ]]; then return 0; fi
         sleep 0.1
