@@ -38,11 +38,23 @@ start_display() {
     [[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
+    # Until the server answers: on a loaded machine a client can connect too early to be served.
+    for _ in $(seq 100); do
+        xprop -root >/dev/null 2>&1 && break
+        sleep 0.1
+    done
 
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    # Until openbox manages windows: one mapped while it starts may never be managed.
-    for _ in $(seq 200); do
+    # Until openbox manages windows: one mapped while it starts may never be managed. An openbox
+    # that could not open the display (seen once on a loaded machine) is started again.
+    local wm try
+    for try in $(seq 200); do
+        if [[ -z ${wm:-} ]] || ! kill -0 "$wm" 2>/dev/null; then
+            [[ -n ${wm:-} ]] && echo "openbox ended at start: $(tail -n 1 "$work/openbox.log")"
+            ((try < 150)) || break
+            openbox --sm-disable >"$work/openbox.log" 2>&1 &
+            wm=$!
+            pids+=("$wm")
+        fi
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done

@@ -157,7 +157,7 @@ def main():
             program = subprocess.Popen([kvetlor], cwd=folder, env=env, stdout=log,
                                        stderr=subprocess.STDOUT)
             try:
-                part(orca, folder)
+                part(orca, folder, program)
             finally:
                 if program.poll() is None:
                     program.kill()
@@ -173,7 +173,7 @@ def main():
     return 1 if sr.failures else 0
 
 
-def error_box(orca, folder):
+def error_box(orca, folder, program):
     start = len(orca.spoken())
     alert = orca.wait_for(start, lambda u: u == "alert kvetlor")
     if not check(alert is not None, "the error box is read as an alert titled kvetlor"):
@@ -182,14 +182,16 @@ def error_box(orca, folder):
     check(orca.wait_for(alert, lambda u: missing in u) is not None,
           "the error box's text, naming the missing photograph, is read out")
     key("Return")
-    check(orca.wait_for(alert, lambda u: u == "Start page frame") is not None,
-          "after the box the start window is read as a frame")
+    if not check(orca.wait_for(alert, lambda u: u == "Start page frame") is not None,
+                 "after the box the start window is read as a frame"):
+        sr.explain("the start window not read", program)
     key("alt+F4")
 
 
-def play(orca, _folder):
+def play(orca, _folder, program):
     said = orca.wait_for(len(orca.spoken()), lambda u: u == "Start page frame")
     if not check(said is not None, "the start window is read as a frame"):
+        sr.explain("the start window not read", program)
         return
     # The focused level is read last; keys sent before would reach no window.
     if not check(orca.wait_for(said, lambda u: u == "Začátečník") is not None,
