@@ -4,14 +4,17 @@
 # takes longer than any wait allows, while a fault in the program fails both attempts. The first
 # attempt's output stays in the log, and in $KVETLOR_FIRST_ATTEMPTS/$KVETLOR_TEST_NAME.log when
 # those are set (ctest shows no output of a test that passed), so a failure that went away is
-# still seen. A sanitizer's
-# report is a fault whatever the timing, and is never tried again; KVETLOR_ONE_TRY=1 turns the
-# second attempt off, for chasing a failure that comes and goes.
+# still seen. A sanitizer's report is a fault whatever the timing, and is never tried again.
+# KVETLOR_ONE_TRY=1 turns the second attempt off, for chasing a failure that comes and goes.
 # Usage: second-try.sh COMMAND [ARG...]
 set -uo pipefail
 
 first=$(mktemp)
 trap 'rm -f "$first"' EXIT
+# What an earlier run of this test left there is not this run's.
+if [[ -n ${KVETLOR_FIRST_ATTEMPTS:-} && -n ${KVETLOR_TEST_NAME:-} ]]; then
+    rm -f "$KVETLOR_FIRST_ATTEMPTS/$KVETLOR_TEST_NAME.log"
+fi
 "$@" 2>&1 | tee "$first"
 rc=${PIPESTATUS[0]}
 # 77: skipped, as ctest is told for the tests that need something the machine lacks.
