@@ -29,7 +29,11 @@ end_session() {
 start_display() {
     local work=$1 size=${2:-1280x1024}
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # -noreset: by default the server resets when its last client leaves, and drops any client
+    # that connected meanwhile (xorg/xserver#1102). openbox, started beside our first probes of
+    # the display, once failed to open it so here; a reset would also lose the Xft.dpi a test set.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     pids+=($!)
     for _ in $(seq 100); do
         [[ -s $work/display ]] && break
@@ -38,14 +42,9 @@ start_display() {
     [[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
-    # Until the server answers: on a loaded machine a client can connect too early to be served.
-    for _ in $(seq 100); do
-        xprop -root >/dev/null 2>&1 && break
-        sleep 0.1
-    done
 
     # Until openbox manages windows: one mapped while it starts may never be managed. An openbox
-    # that could not open the display (seen once on a loaded machine) is started again.
+    # that could not open the display all the same is started again.
     local wm try
     for try in $(seq 200); do
         if [[ -z ${wm:-} ]] || ! kill -0 "$wm" 2>/dev/null; then
