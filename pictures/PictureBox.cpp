@@ -27,10 +27,6 @@ constexpr double ZoomSlack = 1e-9;
 
 } // namespace
 
-// Qt 6's raster engine shares a fill of more than 95 rows out over its global thread pool and
-// waits for the parts; where no thread can be started (a process at its memory or thread limit)
-// a part handed to a thread that never started is never done, and the window would freeze here.
-// A band of at most 64 rows is one part, filled on this thread.
 QImage DrawnImage(const DecodedImage& image, int width, int height) {
     QImage drawn(width, height, QImage::Format_RGB32);
     // Out of memory: Qt gives a null image.
@@ -40,6 +36,10 @@ QImage DrawnImage(const DecodedImage& image, int width, int height) {
     return drawn;
 }
 
+// Qt 6's raster engine shares a fill of more than 95 rows out over its global thread pool and
+// waits for the parts; where no thread can be started (a process at its memory or thread limit)
+// a part handed to a thread that never started is never done, and the window would freeze here.
+// A band of at most 64 rows is one part, filled on this thread.
 void DrawInBands(QPainter& painter, QPoint at, const QImage& source, const QRect& rect) {
     constexpr int bandRows = 64;
     for (int y = 0; y < rect.height(); y += bandRows)
