@@ -11,9 +11,12 @@ set -uo pipefail
 
 first=$(mktemp)
 trap 'rm -f "$first"' EXIT
-# What an earlier run of this test left there is not this run's.
+# Where a failed first attempt is kept; what an earlier run of this test left there is not this
+# run's.
+kept=
 if [[ -n ${KVETLOR_FIRST_ATTEMPTS:-} && -n ${KVETLOR_TEST_NAME:-} ]]; then
-    rm -f "$KVETLOR_FIRST_ATTEMPTS/$KVETLOR_TEST_NAME.log"
+    kept=$KVETLOR_FIRST_ATTEMPTS/$KVETLOR_TEST_NAME.log
+    rm -f "$kept"
 fi
 "$@" 2>&1 | tee "$first"
 rc=${PIPESTATUS[0]}
@@ -23,9 +26,9 @@ if ((rc == 0 || rc == 77)) || [[ -n ${KVETLOR_ONE_TRY:-} ]] ||
     exit "$rc"
 fi
 echo "=== second-try: the first attempt failed with exit code $rc; the second follows"
-if [[ -n ${KVETLOR_FIRST_ATTEMPTS:-} && -n ${KVETLOR_TEST_NAME:-} ]]; then
+if [[ -n $kept ]]; then
     mkdir -p "$KVETLOR_FIRST_ATTEMPTS"
-    cp "$first" "$KVETLOR_FIRST_ATTEMPTS/$KVETLOR_TEST_NAME.log"
+    cp "$first" "$kept"
 fi
 "$@"
 rc=$?
