@@ -31,7 +31,7 @@ for _ in $(seq 20); do
         org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [[ -n $bus ]] && break
     sleep 0.5
 done
-[[ -n $bus ]] || { echo "FAIL: no AT-SPI bus"; exit 1; }
+[[ -n $bus ]] || harness_trouble "no AT-SPI bus"
 registry=
 for _ in $(seq 20); do
     timeout 10 dbus-send --bus="$bus" --print-reply --dest=org.a11y.atspi.Registry \
@@ -39,7 +39,7 @@ for _ in $(seq 20); do
         registry=up && break
     sleep 0.5
 done
-[[ -n $registry ]] || { echo "FAIL: no AT-SPI registry on $bus"; exit 1; }
+[[ -n $registry ]] || harness_trouble "no AT-SPI registry on $bus"
 
 # Qt talks to the bus only when a screen reader is said to run, unless told always to.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb

@@ -6,9 +6,23 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
+# harness_trouble REASON: the environment failed (no X server, no window manager, no bus). Before
+# anything of the program was tested, that is the harness's own trouble, which window-test.sh
+# tries once more (exit 75); once a program ran or a check failed, it is a failure like any other.
+harness_trouble() {
+    if ((failures == 0)) && [[ -z ${program:-} ]]; then
+        echo "HARNESS: $*"
+        exit 75
+    fi
+    echo "FAIL: $*"
+    exit 1
+}
+
 # begin_session [--runtime]: makes the scratch folder $work; at exit it is removed and the
 # processes listed in the array pids are killed. With --runtime the program's runtime folder
 # (XDG_RUNTIME_DIR) is a private one inside it, so parallel runs share no sockets.
+# The logs in $work outlive it in $KVETLOR_TEST_LOGS, where window-test.sh shows them when the
+# test fails.
 pids=()
 begin_session() {
     work=$(realpath "$(mktemp -d)")
@@ -20,6 +34,14 @@ begin_session() {
 }
 end_session() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    if [[ -n ${KVETLOR_TEST_LOGS:-} ]]; then
+        local kept log
+        kept=$(mktemp -d "$KVETLOR_TEST_LOGS/session.XXXXXX")
+        while IFS= read -r log; do
+            mkdir -p "$kept/$(dirname "$log")"
+            cp "$work/$log" "$kept/$log"
+        done < <(cd "$work" && find . -maxdepth 3 -type f -name '*.log' 2>/dev/null)
+    fi
     rm -rf "$work"
 }
 
@@ -39,7 +61,7 @@ start_display() {
         [[ -s $work/display ]] && break
         sleep 0.1
     done
-    [[ -s $work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    [[ -s $work/display ]] || { cat "$work/xvfb.log"; harness_trouble "Xvfb did not start"; }
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
 
@@ -54,9 +76,12 @@ start_display() {
             wm=$!
             pids+=("$wm")
         fi
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.1
     done
+    xprop -root >/dev/null 2>&1 || harness_trouble "the display $DISPLAY could not be opened"
+    tail -n 5 "$work/openbox.log"
+    harness_trouble "openbox did not come up on $DISPLAY"
 }
 
 # The frame of window $1 as "left right top bottom"; openbox may take a moment to set it.
@@ -128,7 +153,7 @@ explain() {
 # A key press, with a moment for the program to take it.
 key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
 # Waits up to 20 s for the program whose process is $program to end and sets rc to its exit
-# code, or to "running"; on a failure the end of $work/kvetlor.log is shown.
+# code, or to "running". A death by a signal is said so, which window-test.sh never forgives.
 # shellcheck disable=SC2154
 ended() {
     rc=running
@@ -141,7 +166,23 @@ ended() {
         sleep 0.1
     done
     [[ $rc == running ]] && explain "still running"
-    [[ $rc == 0 || $rc == running ]] || tail -n 20 "$work/kvetlor.log" 2>/dev/null || true
+    died_of_signal "$rc"
+}
+# Ends the program whose process is $program, if it still runs; a death of its own is said so.
+# shellcheck disable=SC2154
+stop_program() {
+    local code=0
+    if kill "$program" 2>/dev/null; then
+        wait "$program" 2>/dev/null || true
+    else
+        wait "$program" 2>/dev/null || code=$?
+        died_of_signal "$code"
+    fi
+}
+# died_of_signal RC: says so when a program's exit code RC (from wait) is a death by a signal.
+died_of_signal() {
+    [[ $1 =~ ^[0-9]+$ ]] && (($1 > 128)) || return 0
+    echo "the program died of signal $(($1 - 128)) ($(kill -l "$(($1 - 128))" 2>/dev/null))"
 }
 
 # read_box ID: reads the text of error box ID the way a user would copy it (a triple click on the

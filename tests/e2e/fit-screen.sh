@@ -173,8 +173,7 @@ run_case() {
     else
         fail "$name: no quiz window"
     fi
-    kill "$program" 2>/dev/null || true
-    wait "$program" 2>/dev/null || true
+    stop_program
 
     # Inside the program: the review and its enlarged view, the texts, the photographs.
     KVETLOR_FIT=$expect "$fit_tests" >"$work/fit.log" 2>&1 && pass "$name: $fit_tests" ||

@@ -13,7 +13,6 @@ stays under 120 s. Exits with 77 when Orca is not installed.
 
 import os
 import pty
-import random
 import re
 import shutil
 import signal
@@ -63,25 +62,24 @@ class Orca:
         self.home, self.env = home, env
         self.output = open(os.path.join(scratch, "orca-output.log"), "w")
         self.process = None
+        self.apart = []
 
     def start(self):
-        """Starts Orca; true once it has said so. Orca refuses to start while another Orca of the
-        same user runs (another run of this test): then it waits and tries again."""
+        """Starts Orca; true once it has said so. Orca refuses to start while any other Orca of
+        the same user runs anywhere on the machine (another copy of this suite, or the user's own
+        screen reader), so it runs in a process namespace of its own, where it sees none."""
         end = min(time.monotonic() + 70, DEADLINE)
-        while time.monotonic() < end:
-            self.process = subprocess.Popen(
-                ["orca", "-u", os.path.join(self.home, "prefs"), "--debug-file",
-                 os.ttyname(self.slave)],
-                env=self.env, stdin=subprocess.DEVNULL, stdout=self.output,
-                stderr=subprocess.STDOUT)
-            while self.process.poll() is None:
-                if "Screen reader on" in self.spoken():
-                    return True
-                if time.monotonic() >= end:
-                    return False
-                time.sleep(0.1)
-            print("note: Orca ended as it started (another Orca of this user?); again", flush=True)
-            time.sleep(random.uniform(1, 3))
+        self.apart = alone()
+        self.process = subprocess.Popen(
+            self.apart + ["orca", "-u", os.path.join(self.home, "prefs"), "--debug-file",
+                       os.ttyname(self.slave)],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
+        while self.process.poll() is None:
+            if "Screen reader on" in self.spoken():
+                return True
+            if time.monotonic() >= end:
+                return False
+            time.sleep(0.1)
         return False
 
     def read(self):
@@ -120,13 +118,37 @@ class Orca:
     def stop(self):
         if self.process is None or self.process.poll() is not None:
             return
-        self.process.send_signal(signal.SIGTERM)
+        # Orca itself is sent SIGTERM: directly, or by unshare when that is killed.
+        self.process.send_signal(signal.SIGKILL if self.apart else signal.SIGTERM)
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait(timeout=10)
         self.copy.flush()
+
+
+def alone():
+    """The command prefix that runs a program in a process namespace of its own, with its own
+    /proc: as root directly, otherwise inside a user namespace. Exits with 77 (skipped) where
+    neither is allowed and another Orca of this user runs, which would refuse ours."""
+    # unshare ignores SIGTERM itself; killed, it has its child sent SIGTERM, and Orca's end ends
+    # everything else in its namespace.
+    namespace = ["--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM"]
+    for prefix in (["unshare"] + namespace,
+                   ["unshare", "--user", "--map-root-user"] + namespace):
+        if os.geteuid() != 0 and "--user" not in prefix:
+            continue
+        if subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=10).returncode == 0:
+            return prefix
+    others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                            stdout=subprocess.PIPE, text=True, timeout=10).stdout.split()
+    if others:
+        print("SKIP: another Orca of this user runs (process " + ", ".join(others) + ") and this "
+              "machine allows no process namespace (unshare --pid) to run ours apart", flush=True)
+        sys.exit(77)
+    return []
 
 
 def key(name):
@@ -149,9 +171,11 @@ def main():
     # The program finds the bridge on because a screen reader runs, not because it is told to.
     env = {k: v for k, v in os.environ.items() if k != "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"}
     try:
-        if not check(orca.start(), "Orca has started"):
+        if not orca.start():
+            # The screen reader is the test's environment: without it nothing was tested.
             print(open(os.path.join(scratch, "orca-output.log")).read(), flush=True)
-            return 1
+            print("HARNESS: Orca did not start", flush=True)
+            return 75
         for folder, part in [(broken, error_box), (pictures, play)]:
             log = open(os.path.join(scratch, f"kvetlor-{part.__name__}.log"), "w")
             program = subprocess.Popen([kvetlor], cwd=folder, env=env, stdout=log,
@@ -159,9 +183,7 @@ def main():
             try:
                 part(orca, folder, program)
             finally:
-                if program.poll() is None:
-                    program.kill()
-                program.wait(timeout=10)
+                sr.reap(program)
     finally:
         orca.stop()
         if sr.failures:

@@ -412,9 +412,7 @@ def main():
         if sr.check(app is not None, "the program is on the AT-SPI bus"):
             scenario(program, app)
     finally:
-        if program.poll() is None:
-            program.kill()
-        program.wait(timeout=10)
+        sr.reap(program)
     print(f"{sr.failures} failed", flush=True)
     return 1 if sr.failures else 0
 

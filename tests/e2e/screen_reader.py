@@ -9,6 +9,7 @@ must be announced by a name change. Every wait is bounded.
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,17 @@ def explain(what, program):
             if line.startswith(("Thread", "#")):
                 print(f"    {line}")
     sys.stdout.flush()
+
+
+def reap(program):
+    """Ends the program if it still runs; a death by a signal of its own is said so, in the words
+    that window-test.sh never forgives."""
+    if program.poll() is None:
+        program.kill()
+        program.wait(timeout=10)
+    elif program.returncode < 0:
+        print(f"the program died of signal {-program.returncode} "
+              f"({signal.Signals(-program.returncode).name})", flush=True)
 
 
 def ended(program, seconds=20):
@@ -181,9 +193,7 @@ def main():
     try:
         play(program)
     finally:
-        if program.poll() is None:
-            program.kill()
-        program.wait(timeout=10)
+        reap(program)
     print(f"{failures} failed", flush=True)
     return 1 if failures else 0
 
