@@ -68,6 +68,16 @@ bool WaitPrepared(const PicturePreparer& preparer) {
     return QTest::qWaitFor([&] { return Probe::ready(preparer); }, 20000);
 }
 
+// Files opened through a share that answers only once gate is open: each open waits at it.
+std::shared_ptr<WorkingFolder> OpeningAt(const Gate& gate) {
+    return std::make_shared<WorkingFolder>(
+        WorkingFolder::Calls{[] { return fs::path("/"); }, [](const fs::path&) { return 0; },
+                             [wait = gate.task()](const fs::path& path, int flags) {
+                                 wait();
+                                 return ::open(path.c_str(), flags);
+                             }});
+}
+
 // What take() hands over for each kind of file, prepared in the background or not: load
 // errors come from take() (read again at that moment), in the order of the files, decoding
 // faults stay in the picture.
@@ -694,6 +704,34 @@ TEST(PicturePreparer, StalledReadsAreGivenUpAndSlowOnesWaitedFor) {
     EXPECT_EQ(Probe::stuckReads(preparer), 2u);
 }
 
+// A share that stops answering costs 8 threads at most, however many photographs are asked of
+// it: 8 reads given up on are left waiting, and every photograph after them is told as not
+// answering at once, without a read, until the share answers again.
+TEST(PicturePreparer, ReadsLeftWaitingOnAStalledShareAreBounded) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 12; ++i)
+        files.push_back(dir.write(std::to_string(i) + ".jpg", Photo(40, 30)));
+    Gate share;
+    PicturePreparer preparer;
+    Probe::setFolder(preparer, OpeningAt(share));
+    preparer.setReadTimeout(100ms);
+    for (const fs::path& file : files) {
+        const Taken taken = Take(preparer, {file});
+        EXPECT_EQ(taken.pictures[0].loadError, NotRespondingMessage(file));
+    }
+    constexpr int bound = 8;
+    EXPECT_EQ(share.waiting(), bound)
+        << "reads left waiting, each on a thread of its own, for " << files.size()
+        << " photographs on a share that does not answer";
+    share.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Probe::stuckReads(preparer) == 0; }, 20000));
+    const Taken again = Take(preparer, {files.front()});
+    EXPECT_FALSE(again.pictures[0].loadError) << *again.pictures[0].loadError;
+    EXPECT_EQ(share.passed(), bound + 1);
+}
+
 // A file's bytes count against the budget from the moment its size is known, before they are
 // read: of two small pictures padded past half the budget, one is refused at the press.
 TEST(PicturePreparer, FileBytesCountAgainstTheBudget) {
@@ -777,12 +815,7 @@ TEST(PicturePreparer, TimeTheProcessWasStoppedIsNotWaiting) {
     const fs::path file = dir.write("0.jpg", Photo(40, 30));
     Gate opening;
     PicturePreparer preparer;
-    Probe::setFolder(preparer, std::make_shared<WorkingFolder>(WorkingFolder::Calls{
-                                   [] { return fs::path("/"); }, [](const fs::path&) { return 0; },
-                                   [wait = opening.task()](const fs::path& path, int flags) {
-                                       wait();
-                                       return ::open(path.c_str(), flags);
-                                   }}));
+    Probe::setFolder(preparer, OpeningAt(opening));
     auto now = ReadWatch::Clock::now();
     Probe::setClock(preparer, [&] { return now; });
     // Ticks every 500 ms.

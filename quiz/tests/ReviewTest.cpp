@@ -2,10 +2,12 @@
 
 #include "quiz/Catalogue.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace kvetlor {
 
@@ -169,22 +171,35 @@ TEST(Review, RowsReadAsOneSentence) {
               "Otázka 18: (vikev ptačí), Vicia cracca. Vaše odpověď: (nic).");
 }
 
-// A table shifted by one row would still hold eighteen good names; the genera tell.
-TEST(Review, LatinNamesStandBesideTheirCzechOnes) {
-    const std::pair<std::string_view, std::string_view> genera[] = {
-        {"etel", "Trifolium "},  {"omonice", "Melilotus "}, {"ojtěška", "Medicago "},
-        {"ikev", "Vicia "},      {"Tolice", "Medicago"},    {"Čičorka", "Securigera "},
-        {"Hrachor", "Lathyrus "}};
-    std::set<std::string_view> latin;
-    for (std::size_t item = 0; item < ItemNames.size(); ++item) {
-        SCOPED_TRACE(std::string(ItemNames[item]));
-        latin.insert(LatinNames[item]);
-        for (const auto& [czech, genus] : genera)
-            if (ItemNames[item].find(czech) != std::string_view::npos) {
-                EXPECT_EQ(LatinNames[item].substr(0, genus.size()), genus);
-            }
+// Each plant's Latin name as the teachers' guide prints it, written out here rather than made
+// from the catalogue: two rows swapped within a genus keep every name and every genus right.
+TEST(Review, LatinNamesAreTheGuides) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, ItemCount> guide{{
+        {"Čičorka pestrá", "Securigera varia"},
+        {"Jetel luční", "Trifolium pratense"},
+        {"Hrachor luční", "Lathyrus pratensis"},
+        {"Jetel nachový", "Trifolium rubens"},
+        {"Jetel pochybný", "Trifolium dubium"},
+        {"Jetel plazivý", "Trifolium repens"},
+        {"Komonice lékařská", "Melilotus officinalis"},
+        {"Úročník lékařský", "Anthyllis vulneraria"},
+        {"Štírovník růžkatý", "Lotus corniculatus"},
+        {"Vičenec ligrus", "Onobrychis viciifolia"},
+        {"Vojtěška setá", "Medicago sativa"},
+        {"Tolice", "Medicago"},
+        {"(jetel prostřední)", "Trifolium medium"},
+        {"(jetel zvrhlý švédský)", "Trifolium hybridum"},
+        {"(komonice bílá)", "Melilotus albus"},
+        {"(vikev plotní)", "Vicia sepium"},
+        {"(vikev ptačí)", "Vicia cracca"},
+        {"(vojtěška srpovitá)", "Medicago falcata"},
+    }};
+    for (std::size_t item = 0; item < guide.size(); ++item) {
+        const auto& [czech, latin] = guide[item];
+        EXPECT_EQ(ItemNames[item], czech) << "item " << item;
+        EXPECT_EQ(LatinNames[item], latin)
+            << "item " << item << " (" << czech << ") is reviewed under another plant's Latin name";
     }
-    EXPECT_EQ(latin.size(), ItemNames.size());
 }
 
 TEST(Review, MissedItemsInTheOrderAskedEachOnce) {

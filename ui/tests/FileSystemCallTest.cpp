@@ -33,8 +33,11 @@ TEST(AskFileSystem, CallsThatDoNotReturnHoldAFewThreadsAtMost) {
         answered += answer.has_value() ? 1 : 0;
     }
     EXPECT_EQ(answered, 0);
-    EXPECT_EQ(calls, MaxUnansweredCalls);
-    EXPECT_LE(started.stillRunning(), std::size_t{MaxUnansweredCalls});
+    // The bound the user is told of: a stalled share costs this many threads for its looks.
+    constexpr int bound = 4;
+    EXPECT_EQ(calls, bound)
+        << "looks made at a folder that does not answer, each on a thread of its own";
+    EXPECT_LE(started.stillRunning(), std::size_t{bound});
     // Once they return, looks are made again.
     stalled.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.stillRunning() == 0; }));

@@ -586,6 +586,37 @@ private slots:
                                     : QuestionPictures::Arrival::Failed);
     }
 
+    // A question moved on from while its file is slow to read still has that file's failure told
+    // first: the next question's failure, known at once, waits for the read before it.
+    void laterQuestionsFailureWaitsForAnEarlierSlowRead() {
+        constexpr int first = 1;
+        constexpr int second = ThreePhotographItem;
+        QVERIFY(first != second && Shows(first, PictureSet::Set0) &&
+                Shows(second, PictureSet::Set0));
+        for (int item : {first, second})
+            WriteKind(f_.folder(), PictureSet::Set0, item, "missing");
+        LoosePictures loose;
+        testing::HeldSteps held;
+        Gate& slow = held.at(PicturePath(PictureSet::Set0, first), false);
+        held.putOn(loose.preparer());
+        loose.pictures->show(CatalogueFiles(first));
+        QTRY_COMPARE_WITH_TIMEOUT(slow.waiting(), 1, 20000);
+        loose.pictures->show(CatalogueFiles(second));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loose.pictures->arrival(PictureSet::Set0) == QuestionPictures::Arrival::Failed, 20000);
+        loose.paintAndRun();
+        QVERIFY2(loose.errors.empty(),
+                 qPrintable(QStringLiteral("told before question 1's slow file was read, out of "
+                                           "question order: ") +
+                            loose.errors.texts().join(QStringLiteral(" | "))));
+        slow.open();
+        QTRY_COMPARE_WITH_TIMEOUT(loose.errors.count(), std::size_t{2}, 20000);
+        loose.paintAndRun();
+        QCOMPARE(loose.errors.texts(),
+                 (QStringList{NoSuchFileText(f_.folder().file(PictureSet::Set0, first)),
+                              NoSuchFileText(f_.folder().file(PictureSet::Set0, second))}));
+    }
+
     // Enter held: questions pass before their photographs come. Every failure to load of every
     // question shown is still told, once, question after question in the order of its sets;
     // whether the event loop runs between the presses only changes when.

@@ -407,27 +407,36 @@ private slots:
         QCOMPARE(ReadSettings(ini), root_.filePath(QStringLiteral("good")));
     }
 
-    // The settings file is read only when it is a regular file of sane size: a FIFO in its place
-    // would hang the start, a huge one hold it up for long. Either is taken as no memory, and
-    // replaced when a folder is chosen.
-    void settingsFileThatCannotBeRead_data() {
+    // The settings file is read only when it is a regular file of at most 64 KiB: a FIFO in its
+    // place would hang the start, a huge one hold it up for long. Either is taken as no memory,
+    // and replaced when a folder is chosen.
+    void settingsFileReadOnlyWhenSound_data() {
         QTest::addColumn<bool>("fifo");
-        QTest::addRow("FIFO") << true;
-        QTest::addRow("over the size limit") << false;
+        QTest::addColumn<qint64>("size"); // of a regular file
+        QTest::addColumn<bool>("read");
+        QTest::addRow("FIFO") << true << qint64{0} << false;
+        QTest::addRow("64 KiB") << false << qint64{64 * 1024} << true;
+        QTest::addRow("one byte over 64 KiB") << false << qint64{64 * 1024 + 1} << false;
     }
-    void settingsFileThatCannotBeRead() {
+    void settingsFileReadOnlyWhenSound() {
         QFETCH(bool, fifo);
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
         QTemporaryDir dir;
         const QString ini = dir.filePath(QStringLiteral("kvetlor.conf"));
+        const QString remembered = root_.filePath(QStringLiteral("elsewhere"));
         if (fifo) {
             QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
         } else {
-            WriteSettings(ini, root_.filePath(QStringLiteral("elsewhere")));
+            WriteSettings(ini, remembered);
             QFile file(ini);
             QVERIFY(file.open(QIODevice::Append));
-            const QByteArray comment = "; " + QByteArray(1000, 'x') + '\n';
-            while (file.size() <= MaxSettingsBytes)
-                file.write(comment);
+            // One comment line brings it to size.
+            const qint64 padding = size - file.size();
+            QVERIFY(padding >= 3);
+            file.write("; " + QByteArray(padding - 3, 'x') + '\n');
+            file.close();
+            QCOMPARE(QFileInfo(ini).size(), size);
         }
         QStringList openedAt;
         const FolderDialog dialog = [&](const QString& start) {
@@ -437,10 +446,15 @@ private slots:
         RecordingDisplay errors;
         QCOMPARE(ChooseStartFolder(dialog, errors, ini, Patience).folder,
                  Bytes(root_.filePath(QStringLiteral("good"))));
-        QCOMPARE(openedAt, QStringList{QDir::homePath()});
+        QVERIFY2(openedAt == QStringList{read ? remembered : QDir::homePath()},
+                 qPrintable(QStringLiteral("settings file (%1) %2 read, the limit being 64 KiB; "
+                                           "the chooser opened at %3")
+                                .arg(QString::fromLatin1(QTest::currentDataTag()),
+                                     read ? QStringLiteral("not") : QStringLiteral("was"),
+                                     openedAt.join(QStringLiteral(", ")))));
         QCOMPARE(errors.texts(), QStringList{});
         QCOMPARE(QFileInfo(ini).isFile(), true);
-        QVERIFY(QFileInfo(ini).size() < MaxSettingsBytes);
+        QVERIFY(QFileInfo(ini).size() < 1024);
         QCOMPARE(ReadSettings(ini), root_.filePath(QStringLiteral("good")));
     }
 
