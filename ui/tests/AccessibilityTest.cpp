@@ -1,7 +1,9 @@
 // What a screen reader is given: each control's name and description, never a plant's name on a
-// photograph, and the announcements of the correction, the question number and the score.
-// Offscreen; the announcements need the accessibility bus (tests/e2e/a11y-session.sh).
+// photograph, and the announcements of the correction, the question number, the score, the closed
+// list's name and the zoom. Offscreen, Qt's accessibility turned on as a screen reader turns it
+// on; the labels' name changes on the accessibility bus (tests/e2e/a11y-session.sh).
 #include "pictures/PictureBox.h"
+#include "pictures/tests/Fixtures.h"
 #include "quiz/Catalogue.h"
 #include "quiz/RoundRules.h"
 #include "ui/Unit1.h"
@@ -10,11 +12,18 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <algorithm>
+#include <cmath>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <vector>
 
 using namespace kvetlor;
@@ -27,41 +36,103 @@ QString AccessibleText(QObject* object, QAccessible::Text text = QAccessible::Na
     return accessible != nullptr ? accessible->text(text) : QStringLiteral("<none>");
 }
 
-// The name changes a screen reader is told of: the object and its name at that moment. The
-// handler Qt takes is a plain function, so the record lives in a function's static.
+// The name changes and the notifications shown that a screen reader is told of: the object, its
+// role and its name at that moment. A notification that comes back with its window is recorded
+// once, when it is first shown. The handler Qt takes is a plain function, so the record lives in a
+// function's static.
 struct Announcement {
+    QAccessible::Event type;
     QObject* object;
+    QAccessible::Role role;
     QString name;
 };
-std::vector<Announcement>& Announcements() {
-    static std::vector<Announcement> heard;
-    return heard;
+struct Record {
+    std::vector<Announcement> heard;
+    std::vector<QPointer<QObject>> notificationsShown;
+};
+Record& Announcements() {
+    static Record record;
+    return record;
 }
 void Hear(QAccessibleEvent* event) {
-    if (event->type() != QAccessible::NameChanged)
+    if (event->type() != QAccessible::NameChanged && event->type() != QAccessible::ObjectShow)
         return;
-    if (QAccessibleInterface* accessible = event->accessibleInterface())
-        Announcements().push_back({event->object(), accessible->text(QAccessible::Name)});
+    QAccessibleInterface* accessible = event->accessibleInterface();
+    if (accessible == nullptr)
+        return;
+    if (event->type() == QAccessible::ObjectShow &&
+        accessible->role() == QAccessible::Notification) {
+        std::vector<QPointer<QObject>>& shown = Announcements().notificationsShown;
+        if (std::find(shown.begin(), shown.end(), event->object()) != shown.end())
+            return;
+        shown.emplace_back(event->object());
+    }
+    Announcements().heard.push_back(
+        {event->type(), event->object(), accessible->role(), accessible->text(QAccessible::Name)});
 }
 // Takes Qt's accessibility events for as long as it lives.
 struct Listening {
     Listening() {
-        Announcements().clear();
+        clear();
         QAccessible::installUpdateHandler(Hear);
     }
     ~Listening() { QAccessible::installUpdateHandler(nullptr); }
     Listening(const Listening&) = delete;
     Listening& operator=(const Listening&) = delete;
 
+    // The names object was given.
     static QStringList heard(QObject* object) {
         QStringList names;
-        for (const Announcement& a : Announcements())
-            if (a.object == object)
+        for (const Announcement& a : Announcements().heard)
+            if (a.type == QAccessible::NameChanged && a.object == object)
                 names << a.name;
         return names;
     }
-    static void clear() { Announcements().clear(); }
+    // The notifications shown, which Orca reads out: their texts in order.
+    static QStringList notified() {
+        QStringList texts;
+        for (const Announcement& a : Announcements().heard)
+            if (a.type == QAccessible::ObjectShow && a.role == QAccessible::Notification)
+                texts << a.name;
+        return texts;
+    }
+    static void clear() { Announcements() = {}; }
 };
+
+// Qt's accessibility on, as a screen reader turns it on, for as long as it lives. Offscreen there
+// is no bridge to turn it on, and QAccessible::setActive only tells observers that it changed.
+class Accessible {
+public:
+    Accessible() { platform_.setActive(true); }
+    ~Accessible() { platform_.setActive(was_); }
+    Accessible(const Accessible&) = delete;
+    Accessible& operator=(const Accessible&) = delete;
+
+private:
+    QPlatformAccessibility& platform_ =
+        *QGuiApplicationPrivate::platformIntegration()->accessibility();
+    bool was_ = platform_.isActive();
+};
+
+// How the notifications heard differ from the announcements expected, each once and in order;
+// empty when they do not.
+QString Unlike(const QStringList& heard, const QStringList& expected) {
+    if (heard == expected)
+        return {};
+    QStringList texts = expected + heard;
+    texts.removeDuplicates();
+    QStringList faults;
+    for (const QString& text : texts)
+        if (heard.count(text) != expected.count(text))
+            faults << QStringLiteral("„%1“ was announced %2 times, not %3")
+                          .arg(text)
+                          .arg(heard.count(text))
+                          .arg(expected.count(text));
+    if (faults.isEmpty())
+        faults << QStringLiteral("the announcements came out of order");
+    return faults.join(QStringLiteral("; ")) + QStringLiteral("\nheard: ") +
+           heard.join(QStringLiteral(" | "));
+}
 
 QString AllWrong() {
     return QStringLiteral("Začátečník: Skore: %1 / %1").arg(QuestionsPerRound);
@@ -149,6 +220,63 @@ private slots:
         w.get<QRadioButton>(w.form2, "RadioButton2")->setChecked(true);
         QVERIFY(StartQuiz(w));
         QCOMPARE(w.label("Label1")->buddy(), w.edit());
+    }
+
+    // Each announcement of a round goes out once, in order, as a notification shown: the first
+    // question's number, the zoom of its enlarged photograph, a name picked from the closed list,
+    // each correction's count and right name, each next question's number, and the score.
+    void notifications() {
+        // Question 1 is plant 0's; its photograph is larger than the screen, so that it zooms.
+        f_.folder().write(PictureSet::Set0, 0, testing::RealPhoto(1600, 1200));
+        const Accessible accessible;
+        const Listening listening;
+        Windows& w = f_.make();
+        QStringList expected;
+        // Each text is waited for before the next key, as a screen reader's user would: a text
+        // left waiting for its window when the window goes is never shown.
+        const auto announced = [&expected](const QString& text) {
+            expected << text;
+            return QTest::qWaitFor(
+                [&expected] { return Listening::notified().size() >= expected.size(); });
+        };
+        const auto unlike = [&expected] {
+            return Unlike(Listening::notified(), expected).toUtf8();
+        };
+        QVERIFY(StartQuiz(w));
+        QVERIFY2(announced(QStringLiteral("Otázka 1")), unlike().constData());
+
+        auto* view = w.get<PictureBox>(w.form2, "Image1");
+        QTest::mouseClick(w.box(PictureSet::Set0), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form2));
+        QTRY_COMPARE(view->size(), w.form2.frameGeometry().size());
+        Press(w.form2, Qt::Key_Plus);
+        QVERIFY2(announced(QStringLiteral("Zvětšení %1 %").arg(std::lround(view->zoom() * 100))),
+                 unlike().constData());
+        // Closed, it gives the quiz window back, as a window manager does.
+        QTest::mouseClick(view, Qt::LeftButton);
+        w.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form1));
+
+        // The list's last name, a wrong one; then every question wrong.
+        Press(w.form1, Qt::Key_End);
+        QVERIFY2(announced(w.list()->currentText()), unlike().constData());
+        while (w.form1.isVisible()) {
+            const int questionNo = w.questionNo();
+            const QString right = Name(w.item());
+            Enter(w.form1);
+            QVERIFY2(announced(QStringLiteral("Chyb: %1/%1").arg(questionNo)),
+                     unlike().constData());
+            QVERIFY2(announced(right), unlike().constData());
+            Enter(w.form1);
+            QVERIFY(MovedOn(w, questionNo));
+            if (w.form1.isVisible())
+                QVERIFY2(announced(QStringLiteral("Otázka %1").arg(w.questionNo())),
+                         unlike().constData());
+        }
+        QVERIFY2(announced(AllWrong()), unlike().constData());
+        // A repetition sent in the same turn, or queued for the next, would be in by now.
+        QCoreApplication::processEvents();
+        QVERIFY2(Listening::notified() == expected, unlike().constData());
     }
 
     // The correction, the next question's number and the score are announced once each time
