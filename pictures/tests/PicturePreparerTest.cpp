@@ -545,10 +545,7 @@ TEST(PicturePreparer, DecodesAheadWaitForTheBoxesAndGoWithTheirQuestion) {
 }
 
 // A picture decoded ahead is handed back in an order ThreadSanitizer sees, not only through Qt's
-// event queue, which it cannot see into. Its events are delivered here without the event loop:
-// the loop's wake-up of a waiting thread orders the two threads for the sanitizer, but only when
-// this thread happened to be waiting. So every run, only the hand-back itself orders the
-// worker's decode before this thread looks at the picture.
+// event queue, which it cannot see into.
 TEST(PicturePreparer, ADecodeAheadIsHandedBackInAnOrderTheSanitizerSees) {
     PicturePreparer preparer;
     const JpegPicture picture = JpegPicture::FromBytes(Photo(64, 48));
@@ -556,12 +553,8 @@ TEST(PicturePreparer, ADecodeAheadIsHandedBackInAnOrderTheSanitizerSees) {
     QObject::connect(&preparer, &PicturePreparer::decoded,
                      [&](const JpegPicture& decoded) { back = decoded; });
     preparer.decodeAhead(picture.resizedFor(), {32, 24});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!back && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QCoreApplication::sendPostedEvents(&preparer, QEvent::MetaCall);
-    }
-    ASSERT_TRUE(back) << "not handed back within 20 s";
+    ASSERT_TRUE(testing::DeliverQueuedCalls(preparer, [&] { return back.has_value(); }))
+        << "not handed back within 20 s";
     EXPECT_EQ(back->state(), JpegPicture::State::Decoded);
     const auto image = back->decodedImage();
     ASSERT_NE(image, nullptr);
