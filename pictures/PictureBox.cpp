@@ -1,5 +1,6 @@
 #include "pictures/PictureBox.h"
 
+#include "pictures/Mailbox.h"
 #include "pictures/WorkerThreads.h"
 
 #include <QApplication>
@@ -12,7 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace kvetlor {
@@ -54,9 +56,7 @@ void DrawInBands(QPainter& painter, QPoint at, const QImage& source, const QRect
 class RegionWorker {
 public:
     explicit RegionWorker(PictureBox& box)
-        : link_(std::make_shared<Link>()) {
-        link_->box = &box;
-    }
+        : link_(std::make_shared<Link>(&box, "takeRegion")) {}
     ~RegionWorker() {
         link_->cut();
         stop();
@@ -78,7 +78,7 @@ public:
             QImage image = DrawnImage(*decoded, decoded->displayWidth(), decoded->displayHeight());
             if (image.isNull())
                 return;
-            link->deliver([deliver, image = std::move(image)] { deliver(image); });
+            link->post([deliver, image = std::move(image)] { deliver(image); });
         });
     }
     void stop() {
@@ -92,22 +92,12 @@ public:
             threads_.run([image = std::move(image)]() mutable { image = QImage(); });
     }
 
+    // In the box's takeRegion(): the delivery of the region that call was queued for.
+    std::optional<std::function<void()>> take() { return link_->take(); }
+
 private:
     // How a decoded region reaches the box: the worker may finish after the box is gone.
-    struct Link {
-        std::mutex lock;
-        PictureBox* box = nullptr;
-
-        template <class Call> void deliver(Call call) {
-            const std::scoped_lock hold(lock);
-            if (box != nullptr)
-                QMetaObject::invokeMethod(box, std::move(call), Qt::QueuedConnection);
-        }
-        void cut() {
-            const std::scoped_lock hold(lock);
-            box = nullptr;
-        }
-    };
+    using Link = Mailbox<std::function<void()>>;
 
     std::shared_ptr<Link> link_;
     std::shared_ptr<std::atomic<bool>> stop_;
@@ -495,6 +485,13 @@ void PictureBox::regionDecoded(const Region& region, std::uint64_t generation) {
     emit regionArrived();
     // The view may have moved on while it was decoded.
     askRegion();
+}
+
+void PictureBox::takeRegion() {
+    if (!worker_)
+        return;
+    if (const auto deliver = worker_->take())
+        (*deliver)();
 }
 
 void PictureBox::dropRegion() {

@@ -125,6 +125,8 @@ private:
     void keepInView();
     void zoomMoved();
     void askRegion();
+    // Called queued for each region the worker decoded.
+    Q_INVOKABLE void takeRegion();
     void regionDecoded(const Region& region, std::uint64_t generation);
     void dropRegion();
 

@@ -1,5 +1,6 @@
 #include "pictures/PicturePreparer.h"
 
+#include "pictures/Mailbox.h"
 #include "pictures/PictureBox.h"
 #include "pictures/PictureError.h"
 #include "pictures/PictureFile.h"
@@ -40,28 +41,10 @@ PicturePreparer::FullSize(const std::vector<std::filesystem::path>& paths) {
     return requests;
 }
 
-// How finished work reaches the preparer: a worker let go of may finish after it is gone.
-struct PicturePreparer::Link {
-    std::mutex lock;
-    PicturePreparer* receiver = nullptr;
-
-    void tellDone() {
-        const std::scoped_lock hold(lock);
-        if (receiver != nullptr)
-            QMetaObject::invokeMethod(receiver, "collect", Qt::QueuedConnection);
-    }
-    void handBack(JpegPicture picture) {
-        const std::scoped_lock hold(lock);
-        if (receiver != nullptr)
-            QMetaObject::invokeMethod(
-                receiver,
-                [to = receiver, picture = std::move(picture)] { emit to->decoded(picture); },
-                Qt::QueuedConnection);
-    }
-    void cut() {
-        const std::scoped_lock hold(lock);
-        receiver = nullptr;
-    }
+// How finished work reaches the preparer: a worker let go of may finish after it is gone. The
+// pictures of decodeAhead() come back through it, parked under its lock.
+struct PicturePreparer::Link : Mailbox<JpegPicture> {
+    using Mailbox::Mailbox;
 };
 
 // What the pictures of one question (with those on screen, while preparing) may cost together.
@@ -280,9 +263,8 @@ PicturePreparer::PicturePreparer(QObject* parent)
     : QObject(parent)
     , ledger_(std::make_shared<Ledger>())
     , watchdog_(new QTimer(this))
-    , link_(std::make_shared<Link>())
+    , link_(std::make_shared<Link>(this, "handBackDecoded"))
     , workers_(std::make_unique<WorkerThreads>(WorkerCount)) {
-    link_->receiver = this;
     setReadTimeout(ReadTimeout);
     connect(watchdog_, &QTimer::timeout, this, qOverload<>(&PicturePreparer::checkReads));
 }
@@ -321,7 +303,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
         job->result = NotResponding(request.path);
         job->loaded.store(true, std::memory_order_release);
         job->finished.store(true, std::memory_order_release);
-        link_->tellDone();
+        link_->tell("collect");
         return job;
     }
     job->task = workers_->run([work = job, basis = std::move(basis),
@@ -374,7 +356,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
                 work->result.loadError = error.what();
         }
         work->loaded.store(true, std::memory_order_release);
-        link->tellDone();
+        link->tell("collect");
         if (!work->unchanged && !work->result.loadError && !work->deferred &&
             work->decodeWanted.load()) {
             if (pause)
@@ -396,7 +378,7 @@ std::shared_ptr<PicturePreparer::Job> PicturePreparer::start(const PictureReques
             work->ledger->shrink(work->share, 0);
         }
         work->finished.store(true, std::memory_order_release);
-        link->tellDone();
+        link->tell("collect");
     });
     running_.push_back(job);
     watchReads();
@@ -413,12 +395,17 @@ void PicturePreparer::decodeAhead(JpegPicture picture, PixelSize shown) {
             if (stop->load())
                 return;
             try {
-                link->handBack(std::move(picture));
+                link->post(std::move(picture));
             } catch (const std::bad_alloc&) {
                 // Without memory to hand it back the view decodes its own when it is shown.
             }
         },
         WorkerThreads::Priority::Background);
+}
+
+void PicturePreparer::handBackDecoded() {
+    if (auto picture = link_->take())
+        emit decoded(*picture);
 }
 
 void PicturePreparer::dropDecodesAhead() {

@@ -145,6 +145,8 @@ private:
     // Called queued by each worker once its job is done, and by take() for what it settles at
     // once. Queued by name, so that the call is made by Qt alone.
     Q_INVOKABLE void collect();
+    // Called queued for each picture of decodeAhead() that a worker hands back.
+    Q_INVOKABLE void handBackDecoded();
     // Gives up on reads that have waited longer than the read timeout while the process ran.
     void checkReads();
     void checkReads(ReadWatch::Clock::time_point now);

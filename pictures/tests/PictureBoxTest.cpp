@@ -325,6 +325,21 @@ TEST_F(PictureBoxTest, PaintWithoutMemoryForTheScaledImageDrawsNothing) {
     }));
 }
 
+// The pixels decoded for a zoomed box come back from its worker in an order ThreadSanitizer sees,
+// not only through Qt's event queue, which it cannot see into.
+TEST_F(PictureBoxTest, AZoomedRegionIsHandedBackInAnOrderTheSanitizerSees) {
+    PictureBox box;
+    box.resize(100, 60);
+    box.setZoomable(true);
+    Load(box, photo("a.jpg", 800, 480));
+    // Zoomed from the fitted image, which the first paint decodes.
+    box.grab();
+    box.zoomKey(Qt::Key_Plus);
+    ASSERT_TRUE(box.zoomed());
+    EXPECT_TRUE(testing::DeliverQueuedCalls(box, [&] { return box.regionShown(); }))
+        << "no region within 20 s";
+}
+
 // Qt's raster engine can share a large fill out over helper threads and wait for them; where no
 // thread can be started (a process at its memory limit) that wait would never end.
 TEST_F(PictureBoxTest, PaintsWhereNoThreadCanBeStarted) {

@@ -554,6 +554,24 @@ TEST(PicturePreparer, DecodesAheadWaitForTheBoxesAndGoWithTheirQuestion) {
     EXPECT_EQ(dropped.decodeCount(), 0);
 }
 
+// A picture decoded ahead is handed back in an order ThreadSanitizer sees, not only through Qt's
+// event queue, which it cannot see into.
+TEST(PicturePreparer, ADecodeAheadIsHandedBackInAnOrderTheSanitizerSees) {
+    PicturePreparer preparer;
+    const JpegPicture picture = JpegPicture::FromBytes(Photo(64, 48));
+    std::optional<JpegPicture> back;
+    QObject::connect(&preparer, &PicturePreparer::decoded,
+                     [&](const JpegPicture& decoded) { back = decoded; });
+    preparer.decodeAhead(picture.resizedFor(), {32, 24});
+    ASSERT_TRUE(testing::DeliverQueuedCalls(preparer, [&] { return back.has_value(); }))
+        << "not handed back within 20 s";
+    EXPECT_EQ(back->state(), JpegPicture::State::Decoded);
+    const auto image = back->decodedImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->displayWidth(), 32);
+    EXPECT_EQ(image->displayHeight(), 24);
+}
+
 // Background work waits while other work is queued, whenever it was queued.
 TEST(WorkerThreads, BackgroundWorkWaitsForTheRest) {
     testing::Gate gate;

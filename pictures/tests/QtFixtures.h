@@ -7,12 +7,16 @@
 #include "pictures/PictureBox.h"
 #include "pictures/PicturePreparer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace kvetlor {
@@ -97,6 +101,21 @@ public:
 private:
     std::map<std::pair<std::filesystem::path, bool>, std::unique_ptr<Gate>> gates_;
 };
+
+// Delivers the calls queued to receiver until done() holds, for at most 20 s, without the event
+// loop: the loop's wake-up of a waiting thread orders a worker's post before this thread for
+// ThreadSanitizer, but only when this thread happened to be waiting. So that, every run, only
+// what the code itself orders between a worker and this thread is seen as ordered.
+inline bool DeliverQueuedCalls(QObject& receiver, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    }
+    return true;
+}
 
 // Reads the file at path and its JPEG header on this thread, and makes it the box's picture.
 // Throws PictureError as JpegPicture::Load does; the box then keeps the picture it had.
