@@ -71,5 +71,5 @@ check_desktop_path "$root/usr/share/applications/$app_id.desktop" /usr/share/kve
 
 # The menu entry's working folder, here under the unpacked root.
 cd "$root/usr/share/kvetlor/samples"
-"$here/start-under-xvfb.sh" "$root/usr/bin/kvetlor" "$scratch"
+in_own_session "$scratch/session" "$here/start-under-xvfb.sh" "$root/usr/bin/kvetlor" "$scratch"
 echo "package $deb: ok"

@@ -19,8 +19,9 @@ check_man_pages "$prefix"
 check_desktop_path "$prefix/share/applications/$app_id.desktop" "$prefix/share/kvetlor/samples"
 
 # The menu entry's action "Vlastní fotografie…" as a launcher starts it: the folder chooser.
-"$here/../../tests/e2e/desktop-action.sh" "$prefix/share/applications/$app_id.desktop" \
-    "$prefix/bin" "$prefix/share/kvetlor/samples" || fail "the menu entry's action"
+in_own_session "$scratch/session" "$here/../../tests/e2e/desktop-action.sh" \
+    "$prefix/share/applications/$app_id.desktop" "$prefix/bin" "$prefix/share/kvetlor/samples" ||
+    fail "the menu entry's action"
 
 # The whole tree: the metainfo, its desktop entry and the icon it names must agree.
 appstreamcli validate-tree --no-net --pedantic "$prefix" || fail "appstreamcli validate-tree"

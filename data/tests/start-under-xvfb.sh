@@ -3,7 +3,7 @@
 # Xvfb with openbox, waits for its "Start page" window, closes that window with Alt+F4
 # and expects the program to end with status 0. Every wait is bounded.
 set -euo pipefail
-program=$1 scratch=$2
+binary=$1 scratch=$2
 log=$scratch/xvfb
 mkdir -p "$log"
 
@@ -27,9 +27,11 @@ HOME=$log XDG_CONFIG_HOME=$log/config start_display "$log"
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     fail "openbox did not start: $(cat "$log/openbox.log")"
 
-"$program" >"$log/program.log" 2>&1 &
-app=$!
-pids+=("$app")
+"$binary" >"$log/program.log" 2>&1 &
+# explain reads the process as $program and the logs from $work.
+# shellcheck disable=SC2034
+program=$! work=$log
+pids+=("$program")
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Start page$' | head -1) ||
     fail "no \"Start page\" window within 30 s"
@@ -41,11 +43,15 @@ timeout 10 xdotool windowactivate --sync "$window" || fail "could not activate t
 wait_active "Start page" || fail "the start window never took the focus"
 xdotool key --clearmodifiers alt+F4
 for _ in $(seq 100); do
-    kill -0 "$app" 2>/dev/null || break
+    kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$app" 2>/dev/null && fail "the program still runs 10 s after its start window was closed"
+if kill -0 "$program" 2>/dev/null; then
+    # Where each thread waits, before the log: what a failure on a busy machine is told by.
+    explain "still running" >&2
+    fail "the program still runs 10 s after its start window was closed"
+fi
 status=0
-wait "$app" || status=$?
+wait "$program" || status=$?
 ((status == 0)) || fail "the program ended with status $status"
 echo "closed, status 0"
