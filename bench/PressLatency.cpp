@@ -2,8 +2,10 @@
 // took until the last change inside the photographs' group box reached the X server (watched
 // through XDamage), and how many photographs the question then shows.
 //
-// Usage: kvetlor_press_latency [SCALE]
-// Start it while the start window has the focus. SCALE is the program's QT_SCALE_FACTOR (1).
+// Usage: kvetlor_press_latency [SCALE [QUIET_MS [TITLE]]]
+// Start it while the start window has the focus. SCALE is the program's QT_SCALE_FACTOR (1),
+// QUIET_MS the quiet time after which a press counts as painted (400), TITLE the window whose
+// photographs are watched ("Kvetlor"; the baseline program's window is laid out as the same).
 // One line per press: "question N PHOTOS MS" for the press that showed question N (the start
 // window's OK for question 1, NEXT for the others), "correction N - MS" for OK, which only shows
 // the correction, and "end 18 - MS" for the last press. MS is "-" when nothing in the group box
@@ -24,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,10 +102,11 @@ Window findWindow(Display* display, Window under, const char* title) {
 
 class Session {
 public:
-    Session(Display* display, double scale, std::chrono::milliseconds quiet)
+    Session(Display* display, double scale, std::chrono::milliseconds quiet, std::string title)
         : display_(display)
         , scale_(scale)
         , quiet_(quiet)
+        , title_(std::move(title))
         , root_(DefaultRootWindow(display)) {
         int error = 0;
         if (!XDamageQueryExtension(display, &damageEvent_, &error))
@@ -176,7 +180,7 @@ private:
                 return true;
             quiz_ = 0;
         }
-        quiz_ = findWindow(display_, root_, "Kvetlor");
+        quiz_ = findWindow(display_, root_, title_.c_str());
         if (quiz_ == 0)
             return false;
         Window child = 0;
@@ -218,6 +222,7 @@ private:
     Display* display_;
     double scale_;
     std::chrono::milliseconds quiet_;
+    std::string title_;
     Window root_;
     int damageEvent_ = 0;
     Damage damage_ = 0;
@@ -250,8 +255,9 @@ void print(const char* kind, int question, std::optional<int> photos, std::optio
 int main(int argc, char* argv[]) {
     const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
     const long quiet = argc > 2 ? std::atol(argv[2]) : DefaultQuiet.count();
-    if (argc > 3 || !(scale > 0) || quiet <= 0) {
-        std::fprintf(stderr, "usage: %s [SCALE [QUIET_MS]]\n", argv[0]);
+    const std::string title = argc > 3 ? argv[3] : "Kvetlor";
+    if (argc > 4 || !(scale > 0) || quiet <= 0) {
+        std::fprintf(stderr, "usage: %s [SCALE [QUIET_MS [TITLE]]]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -261,7 +267,7 @@ int main(int argc, char* argv[]) {
     }
     XSetErrorHandler(ignoreError);
     try {
-        Session session(display, scale, std::chrono::milliseconds(quiet));
+        Session session(display, scale, std::chrono::milliseconds(quiet), title);
         // The start window's OK shows question 1; then each question takes an empty, wrong
         // answer (OK) and NEXT, and the last press goes to the result panel.
         auto [ms, photos] = session.press();
