@@ -76,12 +76,37 @@ start_display() {
             wm=$!
             pids+=("$wm")
         fi
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
-    xprop -root >/dev/null 2>&1 || harness_trouble "the display $DISPLAY could not be opened"
-    tail -n 5 "$work/openbox.log"
-    harness_trouble "openbox did not come up on $DISPLAY"
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        xprop -root >/dev/null 2>&1 || harness_trouble "the display $DISPLAY could not be opened"
+        tail -n 5 "$work/openbox.log"
+        harness_trouble "openbox did not come up on $DISPLAY"
+    fi
+    keys_reach_openbox "$work"
+}
+
+# The first key that xdotool sends on a new display switches the server's core keyboard to the
+# XTEST device; the window manager, told that the keyboard changed, grabs its keys again, and a
+# key pressed meanwhile is lost: now and then the first Alt+F4 of a test closed nothing. So a
+# window of the harness's own is closed by Alt+F4 first, as often as it takes.
+keys_reach_openbox() {
+    local work=$1 probe try id
+    xmessage -title kvetlor-harness-probe probe >"$work/probe.log" 2>&1 &
+    probe=$!
+    pids+=("$probe")
+    for try in $(seq 10); do
+        id=$(window kvetlor-harness-probe)
+        if [[ -n $id && $(xdotool getactivewindow 2>/dev/null) == "$id" ]]; then
+            xdotool key --clearmodifiers alt+F4
+        fi
+        for _ in $(seq 20); do
+            kill -0 "$probe" 2>/dev/null || { wait "$probe" 2>/dev/null || true; return 0; }
+            sleep 0.1
+        done
+    done
+    harness_trouble "openbox did not close a window of the harness's own by Alt+F4"
 }
 
 # The frame of window $1 as "left right top bottom"; openbox may take a moment to set it.
