@@ -22,7 +22,8 @@ harness_trouble() {
 # processes listed in the array pids are killed. With --runtime the program's runtime folder
 # (XDG_RUNTIME_DIR) is a private one inside it, so parallel runs share no sockets.
 # The logs in $work outlive it in $KVETLOR_TEST_LOGS, where window-test.sh shows them when the
-# test fails.
+# test fails. Each start of a program appends to its log (>>), so that a later start does not
+# hide what an earlier one printed, such as a sanitizer's report.
 pids=()
 begin_session() {
     work=$(realpath "$(mktemp -d)")

@@ -117,7 +117,7 @@ run_case() {
     if [[ $scale == - ]]; then unset QT_SCALE_FACTOR; else export QT_SCALE_FACTOR=$scale; fi
     factor=$(awk -v d="$dpi" -v s="${scale/#-/1}" 'BEGIN {print d / 96 * s}')
 
-    (cd "$work/pictures" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+    (cd "$work/pictures" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
     program=$!
     if wait_for "Start page"; then
         on_screen "Start page" && pass "$name: start window on the screen" ||

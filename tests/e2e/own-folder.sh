@@ -36,7 +36,7 @@ camera=$work/Fotky\ z\ louky
 for f in "$camera"/obr/*/*.jpg; do mv "$f" "${f%.jpg}.JPG"; done
 mkdir "$work/elsewhere"
 
-(cd "$work/elsewhere" && exec "$kvetlor" "$camera") >"$work/kvetlor.log" 2>&1 &
+(cd "$work/elsewhere" && exec "$kvetlor" "$camera") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 wait_for "Start page" && pass "kvetlor FOLDER opens the start window" ||
     fail "no start window for kvetlor FOLDER"
@@ -61,7 +61,7 @@ ended
 # A folder named -reverse, after --: to Qt it is no option to mirror the windows.
 mkdir "$work/-reverse"
 ln -s "$camera/obr" "$work/-reverse/obr"
-(cd "$work" && exec "$kvetlor" -- -reverse) >"$work/kvetlor.log" 2>&1 &
+(cd "$work" && exec "$kvetlor" -- -reverse) >>"$work/kvetlor.log" 2>&1 &
 program=$!
 wait_for "Start page" && wait_active "Start page" || fail "no start window for kvetlor -- -reverse"
 grab_window "Start page" "$work/reverse.png"
@@ -81,7 +81,7 @@ rc=0
     pass "a folder without obr/ is refused with 2" || fail "refused folder: $rc $(cat "$work/refused.log")"
 
 # No obr/ where the program starts: one box saying so, then the start window and no more boxes.
-(cd "$work/empty" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+(cd "$work/empty" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 wait_for kvetlor && pass "one box for the missing obr/" || fail "no box for the missing obr/"
 key Return

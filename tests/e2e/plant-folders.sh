@@ -39,7 +39,7 @@ grep -q "jetel lucni" "$work/check.out" && pass "--check tells the folder matche
     fail "--check does not mention the folder without accents"
 
 start_display "$work"
-(cd "$work/elsewhere" && exec "$kvetlor" "$plants") >"$work/kvetlor.log" 2>&1 &
+(cd "$work/elsewhere" && exec "$kvetlor" "$plants") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 # The summary box comes before the start window, which shows once it is dismissed.
 wait_for kvetlor && pass "one summary box at start" || fail "no summary box at start"

@@ -72,7 +72,7 @@ shoot() {
 }
 # Starts the program in picture folder $1 (the sample set by default).
 launch() {
-    (cd "${1:-$pictures}" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+    (cd "${1:-$pictures}" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
     program=$!
 }
 start() {

@@ -73,7 +73,7 @@ settle() {
 
 shown=()
 
-(cd "$folder" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+(cd "$folder" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 
 wait_for "Start page" && pass "the program starts on the broken folder" ||

@@ -23,7 +23,7 @@ start_display "$work"
 folder=$work/pictures
 "$make_pictures" "$folder"
 : >"$folder/obr/0/0.jpg"
-(cd "$folder" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+(cd "$folder" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 pids+=("$program")
 

@@ -34,7 +34,7 @@ marked() {
     return 0
 }
 
-(cd "$folder" && exec env -u DBUS_SESSION_BUS_ADDRESS "$mark" "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+(cd "$folder" && exec env -u DBUS_SESSION_BUS_ADDRESS "$mark" "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 pids+=("$program")
 wait_for "Start page" && pass "the start window comes without a session bus" ||

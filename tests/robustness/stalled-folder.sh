@@ -45,7 +45,7 @@ start_display "$work"
 
 settle() { sleep 0.4; }
 
-(cd "$stalled" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+(cd "$stalled" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 pids+=("$program")
 
@@ -101,7 +101,7 @@ stallfs_unmount "$stalled"
 "$break_file" padded "$folder/obr/0/0.jpg"
 slow=$work/slow
 stallfs_mount "$folder" "$slow" --slow-all || fail "the slow mount failed"
-(cd "$slow" && exec "$kvetlor") >"$work/kvetlor.log" 2>&1 &
+(cd "$slow" && exec "$kvetlor") >>"$work/kvetlor.log" 2>&1 &
 program=$!
 pids+=("$program")
 wait_for "Start page" || fail "no start window on the slow share"
@@ -145,7 +145,7 @@ stallfs_mount "$folder" "$silent" --stall=getattr:obr || fail "the silent mount 
 # the thread whose look at obr/ the mount keeps waiting never stops, so the check would hang
 # the exit that this test watches. Every other run here keeps the check.
 (cd "$silent" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$kvetlor") \
-    >"$work/kvetlor.log" 2>&1 &
+    >>"$work/kvetlor.log" 2>&1 &
 program=$!
 pids+=("$program")
 shown=()
