@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a test that drives real windows, in a session of its own: its own HOME, XDG folders,
-# TMPDIR and D-Bus session bus (the display is the test's own through display.sh), so that two
+# Runs a test that drives real windows, in a session of its own (own-session.sh: its own HOME,
+# XDG folders and D-Bus session bus, and a TMPDIR) (the display is the test's own through display.sh), so that two
 # copies of the suite on one machine, or the developer's own desktop, never meet it.
 #
 # A second attempt is made only when the harness says that the environment failed before the
@@ -26,6 +26,7 @@ readonly HARNESS_TROUBLE=75
 # What in a program's output is a fault, whatever the test concluded.
 readonly FAULT='ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:|terminate called|^Qt fatal: |died of signal|core dumped'
 
+here=$(dirname "$(realpath "$0")")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kvetlor-window-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -39,20 +40,13 @@ fi
 
 # attempt N COMMAND...: runs the command in session N; its output is in $scratch/N/output.
 attempt() {
-    local n=$1 dir=$scratch/$1
+    local dir=$scratch/$1
     shift
-    mkdir -p "$dir"/{home,tmp,logs}
-    mkdir -m 700 "$dir/runtime"
-    (
-        unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER \
-            XAUTHORITY XDG_SESSION_ID XDG_SESSION_TYPE
-        export HOME=$dir/home XDG_RUNTIME_DIR=$dir/runtime TMPDIR=$dir/tmp \
-            XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
-            XDG_CACHE_HOME=$dir/home/.cache KVETLOR_TEST_LOGS=$dir/logs
-        # Qt prints fatal messages bare, then aborts; marked, they can be told from the rest.
-        export QT_MESSAGE_PATTERN='%{if-fatal}Qt fatal: %{endif}%{if-category}%{category}: %{endif}%{message}'
-        exec dbus-run-session -- "$@"
-    ) 2>&1 | tee "$dir/output"
+    mkdir -p "$dir"/{tmp,logs}
+    # Qt prints fatal messages bare, then aborts; marked, they can be told from the rest.
+    TMPDIR=$dir/tmp KVETLOR_TEST_LOGS=$dir/logs \
+        QT_MESSAGE_PATTERN='%{if-fatal}Qt fatal: %{endif}%{if-category}%{category}: %{endif}%{message}' \
+        "$here/own-session.sh" "$dir" "$@" 2>&1 | tee "$dir/output"
     return "${PIPESTATUS[0]}"
 }
 

@@ -69,19 +69,8 @@ check_desktop_path() {
     desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
 }
 
-# in_own_session FOLDER COMMAND [ARG...]: runs COMMAND in a desktop session of its own: a home,
-# runtime folder (mode 700) and XDG folders inside FOLDER, and a D-Bus session bus that ends
-# with it. Neither the developer's session nor another copy of the suite beside it then reaches
-# the program, nor the program them: no bus, accessibility bus, Wayland display, cache or
-# settings of theirs.
+# in_own_session FOLDER COMMAND [ARG...]: runs COMMAND in a desktop session of its own, inside
+# FOLDER (tests/own-session.sh).
 in_own_session() {
-    local home=$1/home runtime=$1/runtime
-    shift
-    mkdir -p "$home" "$runtime"
-    chmod 700 "$runtime"
-    env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS -u WAYLAND_DISPLAY \
-        HOME="$home" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/.config" \
-        XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-        XDG_STATE_HOME="$home/.local/state" \
-        dbus-run-session -- "$@"
+    "$(dirname "${BASH_SOURCE[0]}")/../../tests/own-session.sh" "$@"
 }

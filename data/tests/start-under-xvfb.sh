@@ -24,8 +24,6 @@ fail() {
 }
 
 HOME=$log XDG_CONFIG_HOME=$log/config start_display "$log"
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "openbox did not start: $(cat "$log/openbox.log")"
 
 "$binary" >"$log/program.log" 2>&1 &
 # explain reads the process as $program and the logs from $work.

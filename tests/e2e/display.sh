@@ -77,15 +77,15 @@ start_display() {
             wm=$!
             pids+=("$wm")
         fi
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            keys_reach_openbox "$work"
+            return 0
+        fi
         sleep 0.1
     done
-    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        xprop -root >/dev/null 2>&1 || harness_trouble "the display $DISPLAY could not be opened"
-        tail -n 5 "$work/openbox.log"
-        harness_trouble "openbox did not come up on $DISPLAY"
-    fi
-    keys_reach_openbox "$work"
+    xprop -root >/dev/null 2>&1 || harness_trouble "the display $DISPLAY could not be opened"
+    tail -n 5 "$work/openbox.log"
+    harness_trouble "openbox did not come up on $DISPLAY"
 }
 
 # The first key that xdotool sends on a new display switches the server's core keyboard to the
